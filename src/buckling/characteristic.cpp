@@ -1,0 +1,145 @@
+#include "buckling/characteristic.hpp"
+
+#include <cmath>
+
+#include "buckling/plate_strip.hpp"
+
+namespace sekcja {
+
+const int KZERO[9][5] = {
+    {0, 0, 0, 0, 0},
+    {0, 1, 3, 5, 7},  // 1 antisymmetry
+    {0, 2, 4, 6, 8},  // 2 symmetry
+    {0, 3, 4, 7, 8},  // 3 free edge
+    {0, 3, 4, 5, 7},  // 4 simple support, free in plane
+    {0, 2, 4, 5, 7},  // 5 simple support, transverse in-plane displacement held
+    {0, 3, 4, 5, 6},  // 6 clamped, free in plane
+    {0, 2, 4, 5, 6},  // 7 clamped, transverse in-plane displacement held
+    {0, 1, 2, 5, 6},  // 8 clamped, both in-plane displacements held
+};
+
+const int KFREE[9][5] = {
+    {0, 0, 0, 0, 0},
+    {0, 2, 4, 6, 8},
+    {0, 1, 3, 5, 7},
+    {0, 1, 2, 5, 6},
+    {0, 1, 2, 6, 8},
+    {0, 1, 3, 6, 8},
+    {0, 1, 2, 7, 8},
+    {0, 1, 3, 7, 8},
+    {0, 3, 4, 7, 8},
+};
+
+void WEZEL(const Analysis& a, const double* V, double* VN, int p) {
+    const double cs = static_cast<float>(std::cos(static_cast<double>(a.FIR[p])));
+    const double sn = static_cast<float>(std::sin(static_cast<double>(a.FIR[p])));
+    const double rh = static_cast<double>(a.HP[p]) / static_cast<double>(a.HP[p + 1]);
+    const double rb = static_cast<double>(a.BP[p + 1]) / static_cast<double>(a.BP[p]);
+    VN[1] = V[1];
+    VN[2] = cs * V[2] + sn * V[5];
+    VN[5] = cs * V[5] - sn * V[2];
+    VN[3] = (rh * V[8]) * sn + (rh * V[3]) * cs;
+    VN[8] = (rh * V[8]) * cs - (rh * V[3]) * sn;
+    VN[4] = rh * V[4];
+    VN[6] = rb * V[6];
+    VN[7] = (rh * rh) * V[7];
+}
+
+void WYZN(double (&A)[5][5], int N, double& DET) {
+    DET = 1.0;
+    for (int K = 1; K <= N; ++K) {
+        double PIV = 0.0;
+        int IP = K;
+        for (int I = K; I <= N; ++I) {
+            if (std::fabs(A[I][K]) > std::fabs(PIV)) {
+                PIV = A[I][K];
+                IP = I;
+            }
+        }
+        DET = PIV * DET;
+        if (std::fabs(PIV) < 1.0E-50) return;
+        if (IP != K) DET = -DET;
+        if (K == N) return;
+        // Row K moves into row IP; the multiplier is the pivot row's entry
+        // over the pivot and scales column K.
+        A[IP][K] = A[K][K];
+        for (int J = K + 1; J <= N; ++J) {
+            const double T = A[IP][J] / PIV;
+            A[IP][J] = A[K][J];
+            for (int I = K + 1; I <= N; ++I) A[I][J] = A[I][J] - T * A[I][K];
+        }
+    }
+}
+
+PlateSteps plate_steps(const Analysis& a, int p) {
+    PlateSteps st;
+    st.deta = std::fabs(a.ETA2[p] - a.ETA1[p]) / static_cast<float>(a.KR[p]);
+    st.half = st.deta / 2;
+    st.krok = st.deta;
+    return st;
+}
+
+void march_step(Analysis& a, SolutionSet& YW, double& xi, const PlateSteps& st) {
+    const double xi0 = xi;
+    double Y[10];
+    double DY[10];
+    double QG[10];
+    const auto fpr = [&a](const double* y, double* dy) { FPR(a, y, dy); };
+    for (int j = 1; j <= 5; ++j) {
+        Y[1] = xi;
+        for (int m = 1; m <= kStates; ++m) Y[m + 1] = YW[m][j];
+        for (int m = 1; m <= 9; ++m) QG[m] = 0.0;
+        // The coefficients are frozen at the step midpoint, a single-precision
+        // sum of the rounded start position and the half step.
+        a.ETAS = st.half + static_cast<float>(xi);
+        RKG(Y, DY, 9, st.krok, QG, fpr);
+        for (int m = 1; m <= kStates; ++m) YW[m][j] = Y[m + 1];
+        xi = Y[1];
+        if (j < 5) xi = xi0;
+    }
+}
+
+void start_vectors(const Analysis& a, SolutionSet& YW) {
+    for (int m = 0; m <= kStates; ++m)
+        for (int j = 0; j <= 5; ++j) YW[m][j] = 0.0;
+    for (int k = 1; k <= 4; ++k) YW[KFREE[a.ISYM[1]][k]][k] = 1.0;
+}
+
+void FZ1(Analysis& a, SolutionSet& YW, const int* IZER, double X, double (&AK)[5][5]) {
+    a.X = X;
+    GramSchmidt GS;
+    for (int p = 1; p <= a.NR; ++p) {
+        a.IPL = p;
+        const PlateSteps st = plate_steps(a, p);
+        double xi = a.ETA1[p];
+        for (int k = 1; k <= a.KR[p]; ++k) {
+            march_step(a, YW, xi, st);
+            ORTOGO(YW, GS, kStates, 5);
+        }
+        if (p < a.NR) {
+            double V[kStates + 1];
+            double VN[kStates + 1];
+            for (int j = 1; j <= 5; ++j) {
+                for (int m = 1; m <= kStates; ++m) V[m] = YW[m][j];
+                WEZEL(a, V, VN, p);
+                for (int m = 1; m <= kStates; ++m) YW[m][j] = VN[m];
+            }
+            ORTOGO(YW, GS, kStates, 5);
+        }
+    }
+    for (int k = 1; k <= 4; ++k)
+        for (int i = 1; i <= 4; ++i) AK[i][k] = YW[IZER[i]][k];
+}
+
+void FZ(Analysis& a, double X, double& DET) {
+    SolutionSet YW;
+    start_vectors(a, YW);
+    double AK[5][5] = {};
+    FZ1(a, YW, KZERO[a.ISYM[2]], X, AK);
+    for (int i = 1; i <= 4; ++i)
+        for (int k = 1; k <= 4; ++k) AK[i][k] = AK[i][k] * a.SKALA;
+    WYZN(AK, 4, DET);
+    ++a.trace.NFZ;
+}
+
+}  // namespace sekcja

@@ -1,0 +1,36 @@
+// The input deck DA.TXT: seven values, one per line, free format.
+#pragma once
+
+#include <istream>
+#include <stdexcept>
+#include <string>
+
+namespace sekcja {
+
+struct Deck {
+    float A = 0.0f;     // flange width
+    float B = 0.0f;     // web width
+    float L = 0.0f;     // column length
+    float H = 0.0f;     // wall thickness
+    float E = 0.0f;     // Young's modulus
+    float NI = 0.0f;    // Poisson's ratio
+    float SIGY = 0.0f;  // yield stress
+};
+
+// A deck that cannot be read or holds a meaningless value.  The message names
+// the file, the line and the value expected.
+class DeckError : public std::runtime_error {
+public:
+    explicit DeckError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Reads the seven values by the deck's record rules.  `file` names the deck in
+// messages.  Throws DeckError.
+Deck read_deck(std::istream& in, const std::string& file);
+
+// Rejects values that make the analysis meaningless: a width, length,
+// thickness, modulus or yield stress that is not a positive finite number, a
+// Poisson's ratio outside -1 < NI <= 0.5.  Throws DeckError.
+void validate_deck(const Deck& deck, const std::string& file);
+
+}  // namespace sekcja

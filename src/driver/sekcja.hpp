@@ -1,0 +1,27 @@
+// The analysis of one section, from the seven deck values to the results file.
+#pragma once
+
+#include "driver/deck.hpp"
+#include "model/analysis.hpp"
+#include "output/results.hpp"
+
+namespace sekcja {
+
+// Builds and validates the section model, then runs the buckling phase
+// (stiffness, pre-buckling state, critical-load search and mode for every
+// half-wave number, governing mode) and the post-buckling phase (mode tables,
+// post-buckling coefficients, limit state).  Throws Stop.
+void SEKCJA(Analysis& a, Output& out, float L, float A, float B, float HA, float HB, float E,
+            float NI, float SIGY);
+
+// Phases of SEKCJA, callable one by one.
+void build_section(Analysis& a, float L, float A, float B, float HA, float HB, float E, float NI,
+                   float SIGY);
+void buckling_phase(Analysis& a, Output& out);
+void postbuckling_phase(Analysis& a, Output& out);
+
+// The whole run of a deck: SEKCJA, the hand-over of the critical end
+// shortening and moment, and the plastic-mechanism path.  Throws Stop.
+void run_deck(Analysis& a, Output& out, const Deck& deck);
+
+}  // namespace sekcja

@@ -1,0 +1,173 @@
+#include "postbuckling/mode.hpp"
+
+#include <cmath>
+
+#include "buckling/characteristic.hpp"
+#include "buckling/integration.hpp"
+#include "output/stop.hpp"
+
+namespace sekcja {
+
+void NORMA(int N, Mat4& ZR, Mat4& ZI) {
+    for (int n = 0; n < N; ++n) {
+        double SR = 0.0, SI = 0.0;
+        for (int r = 0; r < N; ++r) {
+            SR = SR + ZR[r][n] * ZR[r][n];
+            SI = SI + ZI[r][n] * ZI[r][n];
+        }
+        const double S = SI + SR;
+        const double f = S != 0.0 ? std::sqrt(1.0 / S) : 0.0;
+        for (int r = 0; r < N; ++r) {
+            ZI[r][n] = ZI[r][n] * f;
+            ZR[r][n] = ZR[r][n] * f;
+        }
+    }
+}
+
+void FZZ(Analysis& a, Output& out, double PIER) {
+    SolutionSet YW;
+    start_vectors(a, YW);
+    int IZER[9] = {};
+    for (int n = 1; n <= 4; ++n) IZER[n] = KZERO[a.ISYM[2]][n];
+    FZ11(a, out, YW, IZER, PIER);
+}
+
+namespace {
+
+// The Gram-Schmidt coefficients of one orthonormalisation, rows 1..4 from the
+// diagonal to column 5 (row 5 is the unit entry GS(5,5)).
+void pack(const GramSchmidt& GS, double* rz) {
+    int n = 1;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = r; c <= 5; ++c) rz[n++] = GS[r][c];
+}
+
+void unpack(const double* rz, GramSchmidt& GS) {
+    int n = 1;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = r; c <= 5; ++c) GS[r][c] = rz[n++];
+}
+
+void store(ModeRecoveryWork& w, int nst, const SolutionSet& YW) {
+    for (int m = 1; m <= kStates; ++m)
+        for (int j = 1; j <= 5; ++j) w.WZ[nst][m][j] = YW[m][j];
+}
+
+void reload(const ModeRecoveryWork& w, int nst, SolutionSet& YW) {
+    for (int m = 1; m <= kStates; ++m)
+        for (int j = 1; j <= 5; ++j) YW[m][j] = w.WZ[nst][m][j];
+}
+
+}  // namespace
+
+void FZ11(Analysis& a, Output& out, SolutionSet& YW, const int* IZER, double PIER) {
+    ModeRecoveryWork& w = a.work;
+    Mat4 AR = {}, AI = {};
+    a.X = PIER;
+    a.AMAX = 0.0f;
+
+    int NPKT = 0;
+    for (int i = 1; i <= a.NR; ++i) NPKT += a.KR[i] + 1;
+    if (NPKT > kMaxPoints) {
+        out.points_warning(NPKT);
+        throw Stop(stops::kPoints);
+    }
+
+    // Forward march, every state kept: state b is point b of the section in
+    // march order; RZ(b) holds the orthonormalisation that produced state b.
+    GramSchmidt GS = {};
+    int NST = 0;
+    for (int i = 1; i <= a.NR; ++i) {
+        a.IPL = i;
+        const PlateSteps st = plate_steps(a, i);
+        double xi = a.ETA1[i];
+        for (int k = 1; k <= a.KR[i]; ++k) {
+            store(w, NST, YW);
+            if (NST > 0) pack(GS, w.RZ[NST]);
+            march_step(a, YW, xi, st);
+            ++NST;
+            ORTOGO(YW, GS, kStates, 5);
+        }
+        store(w, NST, YW);
+        pack(GS, w.RZ[NST]);
+        if (i < a.NR) {
+            double V[kStates + 1];
+            double VN[kStates + 1];
+            for (int j = 1; j <= 5; ++j) {
+                for (int m = 1; m <= kStates; ++m) V[m] = YW[m][j];
+                WEZEL(a, V, VN, i);
+                for (int m = 1; m <= kStates; ++m) YW[m][j] = VN[m];
+            }
+            ++NST;
+            ORTOGO(YW, GS, kStates, 5);
+            store(w, NST, YW);
+            pack(GS, w.RZ[NST]);
+        }
+    }
+
+    // Null vector of the end-condition matrix: the eigenvector of the
+    // eigenvalue at zero.
+    for (int r = 1; r <= 4; ++r)
+        for (int n = 1; n <= 4; ++n) AR[r - 1][n - 1] = YW[IZER[r]][n];
+    Vec4 WR = {}, WI = {}, FV1 = {}, FV2 = {}, FV3 = {};
+    Mat4 ZR = {}, ZI = {};
+    int IERR = 0;
+    CG(4, 4, AR, AI, WR, WI, 1, ZR, ZI, FV1, FV2, FV3, IERR);
+    NORMA(4, ZR, ZI);
+    if (IERR != 0) throw Stop(stops::kEigen);
+
+    // Among the eigenvalues whose real part is within 1.0E-5 of zero take the
+    // one with the smallest imaginary part (the later on a tie).  The root is
+    // a sign change of the determinant, so one eigenvalue is always close to
+    // zero; should none fall inside the window, the eigenvalue of least
+    // modulus is the best available null direction.
+    double AMIN = 1.0E30;
+    int IMIN = 0;
+    for (int l = 1; l <= 4; ++l) {
+        if (std::fabs(WR[l - 1]) <= 1.0E-5 && std::fabs(WI[l - 1]) <= AMIN) {
+            AMIN = std::fabs(WI[l - 1]);
+            IMIN = l;
+        }
+    }
+    a.trace.IMIN_by_least_modulus = IMIN == 0;
+    if (IMIN == 0) {
+        double least = 0.0;
+        for (int l = 1; l <= 4; ++l) {
+            const double modulus = std::hypot(WR[l - 1], WI[l - 1]);
+            if (IMIN == 0 || modulus <= least) {
+                least = modulus;
+                IMIN = l;
+            }
+        }
+    }
+    a.trace.IMIN = IMIN;
+    a.trace.WR_chosen = WR[IMIN - 1];
+    a.trace.WI_chosen = WI[IMIN - 1];
+    for (int r = 1; r <= 4; ++r) w.CZ[NST + 1][r] = ZR[r - 1][IMIN - 1];
+
+    // Backward sweep: undo every orthonormalisation to carry the combination
+    // coefficients from the last edge to the first point, and rebuild the
+    // mode from the stored vectors at every point.
+    for (int i = a.NR; i >= 1; --i) {
+        for (int p = a.KR[i] + 1; p >= 1; --p) {
+            if (!(i == a.NR && p == a.KR[a.NR] + 1)) {
+                unpack(w.RZ[NST + 1], GS);
+                for (int r = 4; r >= 1; --r) {
+                    double t = w.CZ[NST + 2][r] - GS[r][5];
+                    for (int s = 4; s >= r + 1; --s) t = t - GS[r][s] * w.CZ[NST + 1][s];
+                    w.CZ[NST + 1][r] = t / GS[r][r];
+                }
+                reload(w, NST, YW);
+            }
+            for (int m = 1; m <= kStates; ++m) {
+                double sum = 0.0;
+                for (int r = 1; r <= 4; ++r) sum = sum + w.CZ[NST + 1][r] * YW[m][r];
+                a.MODE[i][m][p] = YW[m][5] + sum;
+            }
+            if (std::fabs(a.AMAX) < std::fabs(a.MODE[i][5][p])) a.AMAX = static_cast<float>(a.MODE[i][5][p]);
+            --NST;
+        }
+    }
+}
+
+}  // namespace sekcja
