@@ -25,7 +25,13 @@ void FALSI3(Fn&& f, float XPOCZ, float XKON, float XKROK, float DOKL, bool& foun
 
 // Writes the critical-stress record, steps the moment ratio until the
 // extreme-fibre stress reaches the yield stress, writes the limit-state
-// records and hands EPSXGR, MKRGR over in the record.
+// records and hands EPSXGR, MKRGR over in the record.  Without a limit state up
+// to M/Mkr = 1000 it returns normally with EPSXGR = MKRGR = 0.  Stops (after
+// the critical-stress record) with "MOMENT KRYTYCZNY WIEKSZY OD MOMENTU
+// PLYNIECIA" when Mkr > My, "BLAD W POSZUKIWANIU MINIMUM" when no amplitude is
+// found, "BLAD W KAPA" (after its console message) when the effective width is
+// not positive, and "BLAD W SZEROKOSCI" when a step gives a non-finite value.
+// Diagnostics go to a.trace.
 void SZEROKOSC(Analysis& a, Output& out);
 
 }  // namespace sekcja

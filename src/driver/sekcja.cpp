@@ -15,8 +15,7 @@
 
 namespace sekcja {
 
-// Validation and layer derivation of every plate, then the reference strain.
-static void validate_and_derive(Analysis& a) {
+void validate_section(Analysis& a) {
     for (int i = 1; i <= a.NR; ++i) {
         if (a.NW[i] <= 0 || a.NW[i] > kMaxLayers) throw Stop(stops::kLayers);
         for (int k = 1; k <= a.NW[i]; ++k) {
@@ -89,7 +88,7 @@ void build_section(Analysis& a, float L, float A, float B, float HA, float HB, f
     a.DOKL = 1.0E-12f;
     a.SKALA = 1.0;
 
-    validate_and_derive(a);
+    validate_section(a);
 }
 
 void buckling_phase(Analysis& a, Output& out) {
@@ -99,6 +98,9 @@ void buckling_phase(Analysis& a, Output& out) {
 
     bool has_root[kMaxHalfWaves + 1] = {};
     const int passes = (a.MKON - a.MPOCZ + a.MKROK) / a.MKROK;
+    a.MODM_first = a.MPOCZ;
+    a.MODM_step = a.MKROK;
+    a.MODM.assign(static_cast<std::size_t>(passes > 0 ? passes : 0) * kMaxPlates * kStates * kMaxPoints, 0.0f);
     a.M = a.MPOCZ;
     for (int pass = 1; pass <= passes; ++pass) {
         for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;

@@ -17,6 +17,10 @@ void SEKCJA(Analysis& a, Output& out, float L, float A, float B, float HA, float
 // Phases of SEKCJA, callable one by one.
 void build_section(Analysis& a, float L, float A, float B, float HA, float HB, float E, float NI,
                    float SIGY);
+// Checks the layer counts and the layer thicknesses of every plate, derives
+// NI21 and the fibre angles in radians, and sets the reference strain EPS0 of
+// plate NPL.  Used by build_section; also for sections assembled by hand.
+void validate_section(Analysis& a);
 void buckling_phase(Analysis& a, Output& out);
 void postbuckling_phase(Analysis& a, Output& out);
 

@@ -54,8 +54,6 @@ struct Trace {
 };
 
 struct Analysis {
-    Analysis();
-
     // ---- section scalars -------------------------------------------------
     int NR = 0;          // plates in the chain
     float PI = 0.0f;     // 4*atan(1) in single precision
@@ -114,11 +112,15 @@ struct Analysis {
     double PIERM[kMaxHalfWaves + 1] = {};
     double PMIN = 0.0;
     int MMIN = 0;
-    // Scaled mode per half-wave number, single precision, 50 x 20 x 8 x 501.
+    // Scaled mode per half-wave number of the search range, single precision,
+    // 20 x 8 x 501 values for each; sized by the buckling phase for the range
+    // it searches (at most 50 half-wave numbers), so the store costs memory
+    // only for the half-wave numbers actually searched.
     std::vector<float> MODM;
+    int MODM_first = 1, MODM_step = 1;
     float& modm(int m, int i, int j, int p) {
-        return MODM[(((static_cast<std::size_t>(m - 1) * kMaxPlates + (i - 1)) * kStates + (j - 1)) *
-                     kMaxPoints) + (p - 1)];
+        const std::size_t slot = static_cast<std::size_t>((m - MODM_first) / MODM_step);
+        return MODM[(((slot * kMaxPlates + (i - 1)) * kStates + (j - 1)) * kMaxPoints) + (p - 1)];
     }
 
     // ---- shared scalars of the march ----------------------------------------

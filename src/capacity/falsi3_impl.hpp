@@ -1,0 +1,71 @@
+// Body of FALSI3, included at the end of capacity/ultimate.hpp.
+//
+// Regula falsi whose trial point is replaced, while it lies inside the
+// bracket, by the mean of the secant point and the two secant points formed
+// with each end.  The averaging keeps the bracket shrinking from both sides,
+// which plain regula falsi does not when the function is strongly convex (as
+// the equilibrium function of the post-buckling path is).  Everything is
+// single precision.
+#pragma once
+
+#include <cmath>
+
+namespace sekcja {
+
+template <class Fn>
+void FALSI3(Fn&& f, float XPOCZ, float XKON, float XKROK, float DOKL, bool& found, float& root) {
+    root = 0.0f;
+    found = false;
+    float xm = 0.0f;  // averaged point of the previous pass
+    int n = 0;
+
+    // Bracketing: walk up from XPOCZ until the sign changes; zero counts as positive.
+    float x1 = 0.0f, f1 = 0.0f;
+    float x2 = XPOCZ;
+    float f2 = f(x2);
+    float s1 = 0.0f, s2 = 0.0f;
+    do {
+        x1 = x2;
+        f1 = f2;
+        x2 = x1 + XKROK;
+        if (x2 > XKON) return;
+        f2 = f(x2);
+        s2 = (f2 < 0.0f) ? -1.0f : 1.0f;
+        s1 = (f1 < 0.0f) ? -1.0f : 1.0f;
+    } while (s1 == s2);
+
+    // Refinement; s1 is the sign of the left end and stays fixed.
+    bool have_x3 = false;
+    float x3 = 0.0f;
+    for (;;) {
+        const float delta = ((x2 - x1) * f1) / (f2 - f1);
+        ++n;
+        if (std::fabs(delta) <= DOKL) {
+            root = have_x3 ? x3 : x1 - delta;
+            found = true;
+            return;
+        }
+        if (n > 50) {
+            found = true;
+            root = x3;
+            return;
+        }
+        x3 = x1 - delta;
+        if (x1 < xm && xm < x2) x3 = xm;
+        have_x3 = true;
+        const float f3 = f(x3);
+        const float xa = x1 - ((x3 - x1) * f1) / (f3 - f1);
+        const float xb = x3 - ((x2 - x3) * f3) / (f2 - f3);
+        xm = (xa + x3 + xb) / 3.0f;
+        const float s3 = (f3 < 0.0f) ? -1.0f : 1.0f;
+        if (s3 == s1) {
+            x1 = x3;
+            f1 = f3;
+        } else {
+            x2 = x3;
+            f2 = f3;
+        }
+    }
+}
+
+}  // namespace sekcja

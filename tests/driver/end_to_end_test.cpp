@@ -1,0 +1,285 @@
+// Whole decks: the results file byte for byte, the stop texts, the values
+// inside the analysis, and the program as an engineer runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "driver/deck.hpp"
+#include "driver/sekcja.hpp"
+#include "output/results.hpp"
+#include "output/stop.hpp"
+
+namespace fs = std::filesystem;
+
+namespace sekcja {
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+struct DeckRun {
+    std::unique_ptr<Analysis> a = make_analysis();
+    std::string wysk, console, stop;
+    bool stopped = false;
+};
+
+DeckRun run_folder(const fs::path& dir) {
+    DeckRun r;
+    std::ifstream in(dir / "DA.TXT", std::ios::binary);
+    const Deck deck = read_deck(in, "DA.TXT");
+    validate_deck(deck, "DA.TXT");
+    std::ostringstream results, console;
+    Output out(results, console, (fs::temp_directory_path() / "sekcja-test-fort.2").string());
+    try {
+        run_deck(*r.a, out, deck);
+    } catch (const Stop& s) {
+        r.stopped = true;
+        r.stop = s.text();
+    }
+    r.wysk = results.str();
+    r.console = console.str();
+    return r;
+}
+
+std::vector<fs::path> folders(const char* sub) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(fs::path(SEKCJA_TEST_DATA) / sub))
+        if (e.is_directory()) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Decks computed by an independent implementation of the same method.
+TEST(ReferenceDecks, ResultsFileAndStopTextAgreeExactly) {
+    const auto dirs = folders("reference");
+    ASSERT_EQ(dirs.size(), 4u);
+    for (const auto& dir : dirs) {
+        SCOPED_TRACE(dir.filename().string());
+        const DeckRun r = run_folder(dir);
+        EXPECT_EQ(r.wysk, slurp(dir / "expected-WYSK.TXT"));
+        const std::string expected_stop = first_line(slurp(dir / "expected-stderr.txt"));
+        if (!expected_stop.empty()) {
+            EXPECT_TRUE(r.stopped);
+            EXPECT_EQ(r.stop, expected_stop);
+        } else if (r.stopped) {
+            // The reference ends this deck without a word; this program names why.
+            EXPECT_EQ(r.stop, stops::kMkrAboveMy);
+        }
+    }
+}
+
+std::map<std::string, double> read_values(const fs::path& p) {
+    std::map<std::string, double> v;
+    std::ifstream in(p);
+    std::string key;
+    std::string value;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        if (ls >> key >> value && (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-'))
+            v[key] = std::strtod(value.c_str(), nullptr);
+    }
+    return v;
+}
+
+TEST(ReferenceDecks, ValuesInsideTheAnalysisAgree) {
+    for (const auto& dir : folders("reference")) {
+        SCOPED_TRACE(dir.filename().string());
+        const auto ref = read_values(dir / "intermediate.txt");
+        const DeckRun r = run_folder(dir);
+        const Analysis& a = *r.a;
+        // Single-precision values to the bit (ten printed digits pin a float).
+        auto single = [&](const char* key, float mine) {
+            if (!ref.count(key)) return;
+            EXPECT_EQ(mine, static_cast<float>(ref.at(key))) << key;
+        };
+        auto dbl = [&](const char* key, double mine, double rel) {
+            if (!ref.count(key)) return;
+            EXPECT_NEAR(mine, ref.at(key), std::fabs(ref.at(key)) * rel) << key;
+        };
+        auto count = [&](const char* key, long mine) {
+            if (!ref.count(key)) return;
+            EXPECT_EQ(mine, static_cast<long>(ref.at(key))) << key;
+        };
+        single("EPS0", a.EPS0);
+        single("G", a.G[1][1]);
+        single("NI21_1", a.NI21[1][1]);
+        dbl("ABD_1_1_1", a.ABD[1][1][1], 1e-9);
+        dbl("ABD_1_1_2", a.ABD[1][1][2], 1e-9);
+        dbl("ABD_1_3_3", a.ABD[1][3][3], 1e-9);
+        dbl("ABD_1_4_4", a.ABD[1][4][4], 1e-9);
+        dbl("N0_1_1", a.N0[1][1], 1e-9);
+        count("NFZ", a.trace.NFZ);
+        count("FALSI_refine_passes", a.trace.FALSI_refine_passes);
+        dbl("PIER", a.PMOD[1], 1e-9);
+        count("IMIN", a.trace.IMIN);
+        single("AMAX", a.trace.AMAX_raw);
+        single("EPSX", a.EPSX);
+        single("A0", a.A0);
+        single("A1", a.A1);
+        single("A1111", a.A1111);
+        single("A1A0", a.A1A0);
+        single("A1A1111", a.A1A1111);
+        single("B1111", a.B1111);
+        single("ETA", a.ETA);
+        single("sigma_kr", a.trace.sigma_kr);
+        single("Io", a.trace.Io);
+        single("Mkr", a.trace.Mkr);
+        single("My", a.trace.My);
+        count("MMKR_steps", a.trace.MMKR_steps);
+        if (a.trace.limit_reached) {
+            single("MMKR_limit", a.trace.MMKR_limit);
+            single("DEL_limit", a.trace.DEL_limit);
+            single("X_limit", a.trace.X_limit);
+            single("SIG_limit", a.trace.SIG_limit);
+            single("DELKR", a.DELKR);
+            single("MKR", a.MKR);
+        }
+    }
+}
+
+// Reads the numbers of every record of a results file.
+std::vector<std::vector<double>> records(const std::string& wysk) {
+    std::vector<std::vector<double>> out;
+    std::istringstream in(wysk);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::vector<double> v;
+        double x;
+        while (ls >> x) v.push_back(x);
+        out.push_back(v);
+    }
+    return out;
+}
+
+// Every bundled example: byte for byte against its checked results, and the
+// physics the records must obey whatever the digits.
+TEST(ExampleDecks, ResultsAreExactAndConsistent) {
+    const auto dirs = folders("examples");
+    ASSERT_GE(dirs.size(), 4u);
+    for (const auto& dir : dirs) {
+        SCOPED_TRACE(dir.filename().string());
+        const fs::path deck_dir = fs::path(SEKCJA_EXAMPLES) / dir.filename();
+        const DeckRun r = run_folder(deck_dir);
+        EXPECT_EQ(r.wysk, slurp(dir / "expected-WYSK.TXT"));
+        EXPECT_EQ(r.stop, first_line(slurp(dir / "expected-stderr.txt")));
+        const Analysis& a = *r.a;
+        const auto rec = records(r.wysk);
+        ASSERT_GE(rec.size(), 1u);
+        // Record 1 is the critical stress E * EPSX.
+        EXPECT_EQ(format_field(a.E * a.EPSX), format_field(static_cast<float>(rec[0][0])));
+        if (r.stopped) continue;
+        // Limit state: stiffness ratio in (0, 1], moment ratio above 1.
+        ASSERT_EQ(rec.size(), 1u + 3u + 199u);
+        EXPECT_GT(rec[1][0], 0.0);
+        EXPECT_LE(rec[1][0], 1.0);
+        EXPECT_GT(rec[2][0], 1.0);
+        EXPECT_TRUE(rec[3].empty());
+        // The limit stress is the yield stress, reached within one step.
+        EXPECT_NEAR(a.trace.SIG_limit, a.SIGY, a.SIGY * 1e-3);
+        // Mechanism path: shortening grows, moment ratio positive and falling.
+        for (size_t i = 4; i < rec.size(); ++i) {
+            ASSERT_EQ(rec[i].size(), 2u);
+            EXPECT_GT(rec[i][1], 0.0);
+            if (i > 4) {
+                EXPECT_GT(rec[i][0], rec[i - 1][0]);
+                EXPECT_LT(rec[i][1], rec[i - 1][1]);
+            }
+        }
+    }
+}
+
+// ---- the program itself ----------------------------------------------------
+
+struct Process {
+    int status = -1;
+    std::string out, err, wysk;
+};
+
+Process run_in(const fs::path& dir, const std::string& args = "") {
+    const std::string cmd = "cd '" + dir.string() + "' && '" SEKCJA_BINARY "' " + args +
+                            " > stdout.txt 2> stderr.txt";
+    const int rc = std::system(cmd.c_str());
+    Process p;
+    p.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    p.out = slurp(dir / "stdout.txt");
+    p.err = slurp(dir / "stderr.txt");
+    p.wysk = slurp(dir / "WYSK.TXT");
+    return p;
+}
+
+fs::path scratch(const std::string& name) {
+    const fs::path d = fs::temp_directory_path() / ("sekcja-e2e-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+TEST(Program, ExitStatusAndMessagesOfEachKindOfEnd) {
+    struct Case {
+        const char* deck_dir;  // under the test data
+        int status;
+        const char* stderr_text;
+        const char* stdout_text;
+    };
+    const Case cases[] = {
+        {"reference/box-100x200", 0, "", ""},
+        {"reference/kapa-80x80", 1, "BLAD W KAPA\n", "\n     BLAD W KAPA     NALEZY REDUKOWAC SRODNIK\n\n"},
+        {"reference/stocky-100x100", 1, "MOMENT KRYTYCZNY WIEKSZY OD MOMENTU PLYNIECIA\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deck_dir);
+        const fs::path d = scratch("status");
+        fs::copy_file(fs::path(SEKCJA_TEST_DATA) / c.deck_dir / "DA.TXT", d / "DA.TXT");
+        // A stale results file of an earlier run must not survive.
+        std::ofstream(d / "WYSK.TXT") << "stale results of an earlier run\n";
+        const Process p = run_in(d);
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_EQ(p.err, c.stderr_text);
+        EXPECT_EQ(p.out, c.stdout_text);
+        EXPECT_EQ(p.wysk, slurp(fs::path(SEKCJA_TEST_DATA) / c.deck_dir / "expected-WYSK.TXT"));
+        fs::remove_all(d);
+    }
+}
+
+TEST(Program, DeckAndUsageErrorsEndWithStatusTwo) {
+    const fs::path d = scratch("usage");
+    Process p = run_in(d);  // no deck at all
+    EXPECT_EQ(p.status, 2);
+    EXPECT_NE(p.err.find("DA.TXT"), std::string::npos);
+    EXPECT_NE(p.err.find("not found"), std::string::npos);
+
+    std::ofstream(d / "DA.TXT") << "100\n200\n300\n0\n2.1E5\n0.3\n235\n";
+    p = run_in(d);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_NE(p.err.find("H (wall thickness)"), std::string::npos) << p.err;
+    EXPECT_EQ(p.wysk, "");
+
+    EXPECT_EQ(run_in(d, "--version").status, 0);
+    p = run_in(d, "--help");
+    EXPECT_EQ(p.status, 0);
+    EXPECT_NE(p.out.find("DA.TXT"), std::string::npos);
+    EXPECT_NE(p.out.find("WYSK.TXT"), std::string::npos);
+    p = run_in(d, "--bogus");
+    EXPECT_EQ(p.status, 2);
+    EXPECT_FALSE(p.err.empty());
+    fs::remove_all(d);
+}
+
+}  // namespace
+}  // namespace sekcja
