@@ -1,0 +1,64 @@
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+
+import sekcja
+
+CASES = [
+    dict(A=100, B=200, L=300, H=1, E=2.1e5, NI=0.3, SIGY=235),
+    dict(A=150, B=150, L=150, H=1, E=2.1e5, NI=0.3, SIGY=235),
+    dict(A=100, B=200, L=150, H=2, E=2.1e5, NI=0.3, SIGY=460, half_waves=(1, 3, 1)),
+    dict(A=100, B=100, L=100, H=2, E=2.1e5, NI=0.3, SIGY=235),
+    dict(A=200, B=300, L=300, H=2, E=2.1e5, NI=0.3, SIGY=355),
+    dict(A=120, B=120, L=120, H=1.2, E=7e4, NI=0.33, SIGY=160),
+] * 2
+
+
+def fingerprint(r):
+    return (r.status, r.stop, r.results, r.console, r.critical_stress, r.load_parameter,
+            r.half_waves, r.coefficients, r.limit_state,
+            [p.states.tobytes() for p in r.mode],
+            None if r.elastic_path is None else [a.tobytes() for a in r.elastic_path],
+            None if r.mechanism_path is None else [a.tobytes() for a in r.mechanism_path])
+
+
+def test_threads_give_the_sequential_results():
+    sequential = [fingerprint(sekcja.analyse(**c)) for c in CASES]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        parallel = list(pool.map(lambda c: fingerprint(sekcja.analyse(**c)), CASES))
+    assert parallel == sequential
+    # the cases differ, so a mix-up between threads would show
+    assert len({s[2] for s in sequential}) == len(CASES) // 2
+    assert any(s[1] is not None for s in sequential) and any(s[0] == 0 for s in sequential)
+
+
+def test_analysis_runs_without_the_gil():
+    # A Python thread ticking every millisecond keeps ticking while the main
+    # thread is inside a long analysis (about a second of C++ work); holding
+    # the GIL would leave a gap as long as the analysis.
+    done = threading.Event()
+    ticks = []
+
+    def counter():
+        while not done.is_set():
+            ticks.append(time.perf_counter())
+            time.sleep(0.001)
+
+    t = threading.Thread(target=counter)
+    t.start()
+    try:
+        time.sleep(0.05)
+        start = time.perf_counter()
+        r = sekcja.analyse(A=80, B=80, L=160, H=0.4, E=7e4, NI=0.33, SIGY=160)
+        end = time.perf_counter()
+        time.sleep(0.05)
+    finally:
+        done.set()
+        t.join()
+    assert r.stop == "BLAD W KAPA"
+    during = [x for x in ticks if start <= x <= end]
+    gaps = np.diff([start] + during + [end])
+    assert end - start > 0.2
+    assert gaps.max() < 0.5 * (end - start)
