@@ -80,23 +80,21 @@ PlateSteps plate_steps(const Analysis& a, int p) {
 }
 
 void march_step(Analysis& a, SolutionSet& YW, double& xi, const PlateSteps& st) {
-    const double xi0 = xi;
-    double Y[10];
-    double DY[10];
-    double QG[10];
-    const auto fpr = [&a](const double* y, double* dy) { FPR(a, y, dy); };
-    for (int j = 1; j <= 5; ++j) {
-        Y[1] = xi;
-        for (int m = 1; m <= kStates; ++m) Y[m + 1] = YW[m][j];
-        for (int m = 1; m <= 9; ++m) QG[m] = 0.0;
-        // The coefficients are frozen at the step midpoint, a single-precision
-        // sum of the rounded start position and the half step.
-        a.ETAS = st.half + static_cast<float>(xi);
-        RKG(Y, DY, 9, st.krok, QG, fpr);
-        for (int m = 1; m <= kStates; ++m) YW[m][j] = Y[m + 1];
-        xi = Y[1];
-        if (j < 5) xi = xi0;
-    }
+    // The coefficients are frozen at the step midpoint, a single-precision
+    // sum of the rounded start position and the half step; every vector starts
+    // at xi, and the step ends at the position the integrator reaches.
+    a.ETAS = st.half + static_cast<float>(xi);
+    StripCoefficients c;
+    strip_coefficients(a, a.IPL, a.ETAS, a.X, c);
+    double Z[kStates + 2][5];
+    for (int m = 1; m <= kStates; ++m)
+        for (int j = 1; j <= 5; ++j) Z[m + 1][j - 1] = YW[m][j];
+    rkg_states<5>(Z, st.krok, [&c](const double (&z)[kStates + 2][5], double (&dz)[kStates + 2][5]) {
+        strip_derivatives<5>(c, z, dz);
+    });
+    for (int m = 1; m <= kStates; ++m)
+        for (int j = 1; j <= 5; ++j) YW[m][j] = Z[m + 1][j - 1];
+    xi = rkg_position(xi, st.krok);
 }
 
 void start_vectors(const Analysis& a, SolutionSet& YW) {
@@ -131,11 +129,46 @@ void FZ1(Analysis& a, SolutionSet& YW, const int* IZER, double X, double (&AK)[5
         for (int i = 1; i <= 4; ++i) AK[i][k] = YW[IZER[i]][k];
 }
 
+// The characteristic function needs only the four independent solutions: the
+// particular-solution slot (vector 5) takes part in no entry of AK, and
+// orthogonalising it against the others leaves them unchanged.  Its one
+// contribution to the march, the position at which each step ends, does not
+// depend on any state (see rkg_position).  So the march here carries vectors
+// 1..4 only, in lanes, and gives the same AK to the bit as FZ1.
 void FZ(Analysis& a, double X, double& DET) {
-    SolutionSet YW;
-    start_vectors(a, YW);
+    double Z[kStates + 2][4] = {};
+    for (int k = 1; k <= 4; ++k) Z[KFREE[a.ISYM[1]][k] + 1][k - 1] = 1.0;
+    a.X = X;
+    StripCoefficients c;
+    const auto deriv = [&c](const double (&z)[kStates + 2][4], double (&dz)[kStates + 2][4]) {
+        strip_derivatives<4>(c, z, dz);
+    };
+    for (int p = 1; p <= a.NR; ++p) {
+        a.IPL = p;
+        const PlateSteps st = plate_steps(a, p);
+        double xi = a.ETA1[p];
+        for (int k = 1; k <= a.KR[p]; ++k) {
+            a.ETAS = st.half + static_cast<float>(xi);
+            strip_coefficients(a, p, a.ETAS, X, c);
+            rkg_states<4>(Z, st.krok, deriv);
+            xi = rkg_position(xi, st.krok);
+            ortho4(Z);
+        }
+        if (p < a.NR) {
+            double V[kStates + 1];
+            double VN[kStates + 1];
+            for (int j = 0; j < 4; ++j) {
+                for (int m = 1; m <= kStates; ++m) V[m] = Z[m + 1][j];
+                WEZEL(a, V, VN, p);
+                for (int m = 1; m <= kStates; ++m) Z[m + 1][j] = VN[m];
+            }
+            ortho4(Z);
+        }
+    }
+    const int* IZER = KZERO[a.ISYM[2]];
     double AK[5][5] = {};
-    FZ1(a, YW, KZERO[a.ISYM[2]], X, AK);
+    for (int k = 1; k <= 4; ++k)
+        for (int i = 1; i <= 4; ++i) AK[i][k] = Z[IZER[i] + 1][k - 1];
     for (int i = 1; i <= 4; ++i)
         for (int k = 1; k <= 4; ++k) AK[i][k] = AK[i][k] * a.SKALA;
     WYZN(AK, 4, DET);

@@ -13,25 +13,65 @@ using SolutionSet = double[kStates + 1][6];
 // Gram-Schmidt coefficients GS(k,j), indexed from 1.
 using GramSchmidt = double[6][6];
 
+// Gill's coefficients: alpha multiplies k, beta the accumulator, gamma is
+// subtracted from it (1 - sqrt(1/2) and 1 + sqrt(1/2) to sixteen digits).
+struct Gill {
+    static constexpr double alpha[4] = {0.5, 0.2928932188134525, 1.707106781186547, 0.1666666666666667};
+    static constexpr double beta[4] = {0.5, 0.2928932188134525, 1.707106781186547, 0.3333333333333333};
+    static constexpr double gamma[4] = {0.5, 0.2928932188134525, 1.707106781186547, 0.5};
+};
+
 // One fixed step of length KROK of the fourth-order Runge-Kutta method in
 // Gill's form for Y[1..N] (double).  QG[1..N] is Gill's rounding-error
 // accumulator; the caller clears it before every step.  `deriv(Y, DY)` fills
 // DY[1..N]; DY holds the derivatives of the last stage on return.
 template <class Deriv>
 inline void RKG(double* Y, double* DY, int N, double KROK, double* QG, Deriv&& deriv) {
-    // Gill's coefficients: alpha multiplies k, beta the accumulator, gamma is
-    // subtracted from it (1 - sqrt(1/2) and 1 + sqrt(1/2) to sixteen digits).
-    static constexpr double alpha[4] = {0.5, 0.2928932188134525, 1.707106781186547, 0.1666666666666667};
-    static constexpr double beta[4] = {0.5, 0.2928932188134525, 1.707106781186547, 0.3333333333333333};
-    static constexpr double gamma[4] = {0.5, 0.2928932188134525, 1.707106781186547, 0.5};
     for (int j = 0; j < 4; ++j) {
         deriv(Y, DY);
         for (int i = 1; i <= N; ++i) {
             const double k = KROK * DY[i];
-            const double r = k * alpha[j] - beta[j] * QG[i];
+            const double r = k * Gill::alpha[j] - Gill::beta[j] * QG[i];
             Y[i] = r + Y[i];
-            QG[i] = (r * 3 + QG[i]) - k * gamma[j];
+            QG[i] = (r * 3 + QG[i]) - k * Gill::gamma[j];
         }
+    }
+}
+
+// The position component of an RKG step: its derivative is 1 whatever the
+// state, so the position reached depends only on the start and the step.
+// The same operations as RKG on Y[1] with DY[1] = 1 and a cleared accumulator.
+inline double rkg_position(double xi, double KROK) {
+    double q = 0.0;
+    for (int j = 0; j < 4; ++j) {
+        const double k = KROK * 1.0;
+        const double r = k * Gill::alpha[j] - Gill::beta[j] * q;
+        xi = r + xi;
+        q = (r * 3 + q) - k * Gill::gamma[j];
+    }
+    return xi;
+}
+
+// RKG for the state rows 2..9 of L vectors at once (Z[m][v] = Y[m] of vector
+// v, accumulators cleared here).  `deriv(Z, DZ)` fills DZ[2..9][0..L-1].
+// Each vector undergoes exactly the operations of RKG; the position row is
+// left alone (see rkg_position).
+template <int L, class Deriv>
+inline void rkg_states(double (&Z)[kStates + 2][L], double KROK, Deriv&& deriv) {
+    double QG[kStates + 2][L];
+    double DZ[kStates + 2][L];
+    for (int m = 2; m <= kStates + 1; ++m)
+        for (int v = 0; v < L; ++v) QG[m][v] = 0.0;
+    for (int j = 0; j < 4; ++j) {
+        deriv(Z, DZ);
+        const double al = Gill::alpha[j], be = Gill::beta[j], ga = Gill::gamma[j];
+        for (int m = 2; m <= kStates + 1; ++m)
+            for (int v = 0; v < L; ++v) {
+                const double k = KROK * DZ[m][v];
+                const double r = k * al - be * QG[m][v];
+                Z[m][v] = r + Z[m][v];
+                QG[m][v] = (r * 3 + QG[m][v]) - k * ga;
+            }
     }
 }
 
@@ -42,5 +82,11 @@ inline void RKG(double* Y, double* DY, int N, double KROK, double* QG, Deriv&& d
 // is orthogonalised only).  The part of GS below the diagonal is untouched.
 // Vector j before the call = sum over k <= j of GS(k,j) * new vector k.
 void ORTOGO(SolutionSet& YW, GramSchmidt& GS, int NS, int NV);
+
+// ORTOGO restricted to the four independent solutions, held as Z[m][v]
+// (component m - 1 in row m = 2..9, vector v + 1 in lane v), every one of
+// them normalised.  Gives the first four vectors of ORTOGO(..., 8, 5) to the
+// bit: vector j there is computed from vectors 1..j only.
+void ortho4(double (&Z)[kStates + 2][4]);
 
 }  // namespace sekcja

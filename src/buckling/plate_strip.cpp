@@ -2,18 +2,16 @@
 
 namespace sekcja {
 
-void FPR(const Analysis& a, const double* Y, double* DY) {
-    const int p = a.IPL;
+void strip_coefficients(const Analysis& a, int p, float etas, double x, StripCoefficients& c) {
     const double b = a.BP[p];
     const double h = a.HP[p];
     const double lam = a.LAM[p];
     const double e = a.EPS0;
-    const double t = a.ETAS;
-    const double x = a.X;
+    const double t = etas;
     const double k21 = a.ABD[p][2][1];
     const double k22 = a.ABD[p][2][2];
     const double nx0 = a.N0[p][1];
-    const auto& c = a.ABDI[p];
+    const auto& d = a.ABDI[p];
 
     // Curvature of a plate curved across its width (0 for a flat plate).
     const float kappa_f = a.R[p] == 0.0f ? 0.0f : static_cast<float>(1.0 / static_cast<double>(a.R[p]));
@@ -22,8 +20,6 @@ void FPR(const Analysis& a, const double* Y, double* DY) {
     const double s = static_cast<float>(
         (static_cast<double>(a.SIG2[p]) - static_cast<double>(a.SIG1[p])) * t + static_cast<double>(a.SIG1[p]));
 
-    const double z1 = Y[2], z2 = Y[3], z3 = Y[4], z4 = Y[5], z5 = Y[6], z6 = Y[7], z7 = Y[8], z8 = Y[9];
-
     // Pre-buckling strains at the point: the shortening omega and the free
     // transverse expansion psi enter as stretch factors (1 - omega), (1 + psi).
     const double es = e * s;
@@ -31,35 +27,71 @@ void FPR(const Analysis& a, const double* Y, double* DY) {
     const double psi = ((es * x) * k21) / k22;
     const double phi1 = ((es * (kap * x)) * k21) / k22;
     const double phi2 = ((es * ((kap * kap) * x)) * k21) / k22;
-    const double stretch = 1 - omega;
 
+    c.b = b;
+    c.h = h;
+    c.lam = lam;
+    c.kap = kap;
+    c.es = es;
+    c.x = x;
+    c.k21 = k21;
+    c.k22 = k22;
+    c.c11 = d[1][1];
+    c.c12 = d[1][2];
+    c.c14 = d[1][4];
+    c.c15 = d[1][5];
+    c.c21 = d[2][1];
+    c.c22 = d[2][2];
+    c.c24 = d[2][4];
+    c.c25 = d[2][5];
+    c.c33 = d[3][3];
+    c.c36 = d[3][6];
+    c.c42 = d[4][2];
+    c.c45 = d[4][5];
+    c.c51 = d[5][1];
+    c.c52 = d[5][2];
+    c.c54 = d[5][4];
+    c.c55 = d[5][5];
+    c.c63 = d[6][3];
+    c.c66 = d[6][6];
+    c.psi1 = psi + 1;
+    c.stretch = 1 - omega;
+    c.kh = kap * h;
+    c.m6a = -(((h * 2) / (b * b)) * lam);
+    c.m6b = ((kap * h) / b) * lam;
+    c.lb = lam / b;
+    c.r41 = d[4][1] / d[1][1];
+    c.l2hb = (lam * lam) * (h / (b * b));
+    c.mden = d[4][4] - (d[4][1] * d[4][1]) / d[1][1];
+    c.d8a = ((h * 2) / b) * lam;
+    c.tbphi1 = (t * b) * phi1;
+    c.tbphi2 = (t * b) * phi2;
+    c.phi1t = phi1 * t;
+    c.psi1lam = (psi + 1) * lam;
+    c.tlphi1 = (t * lam) * phi1;
+    c.bb = b * b;
+    c.nhbk = -((h / b) * kap);
+    // (lam*lam) times the longitudinal pre-buckling force (x*nx0)*s at the point.
+    c.l2nxs = (lam * lam) * ((x * nx0) * s);
+    c.bbt = (b * b) * t;
+    c.kk = kap * kap;
+    c.tb = t * b;
+    c.eskx = es * (kap * x);
+    c.l2 = lam * lam;
+    c.sxn = (s * x) * nx0;
+    c.hb = h / b;
+    c.kb = kap * b;
+}
+
+void FPR(const Analysis& a, const double* Y, double* DY) {
+    StripCoefficients c;
+    strip_coefficients(a, a.IPL, a.ETAS, a.X, c);
+    double Z[kStates + 2][1];
+    double DZ[kStates + 2][1];
+    for (int m = 2; m <= kStates + 1; ++m) Z[m][0] = Y[m];
+    strip_derivatives<1>(c, Z, DZ);
     DY[1] = 1;
-
-    // Resultants of the increment.
-    const double ny = ((kap * h) * z7 + z3) / (psi + 1);
-    const double nxy = z4 / stretch;
-    const double mxy = (-(((h * 2) / (b * b)) * lam) * z6 - (((kap * h) / b) * lam) * z2 - nxy * c[6][3]) / c[6][6];
-    const double mx = ((stretch * ((lam / b) * z1) + (z7 * c[1][5] + ny * c[1][2])) * (c[4][1] / c[1][1]) +
-                       ((lam * lam) * (h / (b * b))) * z5 - ny * c[4][2] - z7 * c[4][5]) /
-                      (c[4][4] - (c[4][1] * c[4][1]) / c[1][1]);
-    const double nx = (-(stretch * ((lam / b) * z1)) - ny * c[1][2] - mx * c[1][4] - z7 * c[1][5]) / c[1][1];
-
-    // Longitudinal pre-buckling force at the point.
-    const double nxs = (x * nx0) * s;
-
-    DY[6] = z6;
-    DY[8] = ((((h * 2) / b) * lam) * mxy + z8 - ((t * b) * phi1) * ny) * b / h;
-    const double eps_y = z7 * c[2][5] + (mx * c[2][4] + (ny * c[2][2] + nx * c[2][1]));
-    DY[3] = (kap * z5 + eps_y - ((t * b) * phi2) * z2 - (phi1 * t) * z6) * b / (psi + 1);
-    DY[2] = ((mxy * c[3][6] + nxy * c[3][3]) - (((psi + 1) * lam) * z2) / b - ((t * lam) * phi1) * z5) * b / stretch;
-    const double kappa_y = z7 * c[5][5] + (mx * c[5][4] + (ny * c[5][2] + nx * c[5][1]));
-    DY[7] = ((b * b) * (-((h / b) * kap) * DY[3] - kappa_y)) / h;
-    DY[5] = (((lam * lam) * nxs) * z1) / b - (stretch * nx) * lam;
-    DY[4] = ((b * b) * t) * (es * (((((kap * kap) * ny) * k21) / k22) * x)) +
-            (((psi + 1) * nxy) * lam + (((lam * lam) * nxs) * z2) / b - ((kap * h) * mxy) * lam);
-    DY[9] = (((t * b) * ((((es * (kap * x)) * nxy) * k21)) / k22) * lam +
-             (((lam * lam) * (((s * x) * nx0) * z5)) / b + (lam * lam) * ((h / b) * mx))) -
-            (kap * b) * ny;
+    for (int m = 2; m <= kStates + 1; ++m) DY[m] = DZ[m][0];
 }
 
 }  // namespace sekcja

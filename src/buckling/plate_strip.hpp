@@ -14,4 +14,79 @@ namespace sekcja {
 // pre-buckling stress are single-precision quantities.
 void FPR(const Analysis& a, const double* Y, double* DY);
 
+// Everything of the system that depends only on the plate, the step midpoint
+// and the load, not on the state: the same for every solution vector and for
+// all four stages of an integration step, so the march forms it once per
+// step.  Each value is the very sub-expression of the derivatives (same
+// operands, same order of operations), so the derivatives come out to the bit
+// as if they were formed in full at every call.
+struct StripCoefficients {
+    double b, h, lam, kap, es, x, k21, k22;
+    double c12, c14, c15, c21, c22, c24, c25, c33, c36, c42, c45, c51, c52, c54, c55, c63, c66, c11;
+    double psi1;     // psi + 1
+    double stretch;  // 1 - omega
+    double kh;       // kap*h
+    double m6a;      // -(((h*2)/(b*b))*lam)
+    double m6b;      // ((kap*h)/b)*lam
+    double lb;       // lam/b
+    double r41;      // a41/a11
+    double l2hb;     // (lam*lam)*(h/(b*b))
+    double mden;     // a44 - (a41*a41)/a11
+    double d8a;      // ((h*2)/b)*lam
+    double tbphi1;   // (t*b)*phi1
+    double tbphi2;   // (t*b)*phi2
+    double phi1t;    // phi1*t
+    double psi1lam;  // (psi + 1)*lam
+    double tlphi1;   // (t*lam)*phi1
+    double bb;       // b*b
+    double nhbk;     // -((h/b)*kap)
+    double l2nxs;    // (lam*lam)*((x*nx0)*s)
+    double bbt;      // (b*b)*t
+    double kk;       // kap*kap
+    double tb;       // t*b
+    double eskx;     // (e*s)*(kap*x)
+    double l2;       // lam*lam
+    double sxn;      // (s*x)*nx0
+    double hb;       // h/b
+    double kb;       // kap*b
+};
+
+// The coefficients of plate p at the step midpoint t and load parameter x.
+void strip_coefficients(const Analysis& a, int p, float t, double x, StripCoefficients& c);
+
+// Derivatives DZ[2..9] of L state vectors at once: Z[m][v] is Y[m] of vector v
+// (the state z1..z8 in m = 2..9, as for FPR; row 1, the position, is unused).  Every vector goes through exactly the
+// scalar operations of FPR; the lanes only let the compiler process several
+// vectors per instruction.
+template <int L>
+inline void strip_derivatives(const StripCoefficients& c, const double (&Z)[kStates + 2][L],
+                              double (&DZ)[kStates + 2][L]) {
+    for (int v = 0; v < L; ++v) {
+        const double z1 = Z[2][v], z2 = Z[3][v], z3 = Z[4][v], z4 = Z[5][v];
+        const double z5 = Z[6][v], z6 = Z[7][v], z7 = Z[8][v], z8 = Z[9][v];
+        // Resultants of the increment.
+        const double ny = (c.kh * z7 + z3) / c.psi1;
+        const double nxy = z4 / c.stretch;
+        const double mxy = (c.m6a * z6 - c.m6b * z2 - nxy * c.c63) / c.c66;
+        const double u1 = c.stretch * (c.lb * z1);
+        const double mx = ((u1 + (z7 * c.c15 + ny * c.c12)) * c.r41 + c.l2hb * z5 - ny * c.c42 - z7 * c.c45) / c.mden;
+        const double nx = (-u1 - ny * c.c12 - mx * c.c14 - z7 * c.c15) / c.c11;
+
+        DZ[6][v] = z6;
+        DZ[8][v] = (c.d8a * mxy + z8 - c.tbphi1 * ny) * c.b / c.h;
+        const double eps_y = z7 * c.c25 + (mx * c.c24 + (ny * c.c22 + nx * c.c21));
+        const double d3 = (c.kap * z5 + eps_y - c.tbphi2 * z2 - c.phi1t * z6) * c.b / c.psi1;
+        DZ[3][v] = d3;
+        DZ[2][v] = ((mxy * c.c36 + nxy * c.c33) - (c.psi1lam * z2) / c.b - c.tlphi1 * z5) * c.b / c.stretch;
+        const double kappa_y = z7 * c.c55 + (mx * c.c54 + (ny * c.c52 + nx * c.c51));
+        DZ[7][v] = (c.bb * (c.nhbk * d3 - kappa_y)) / c.h;
+        DZ[5][v] = (c.l2nxs * z1) / c.b - (c.stretch * nx) * c.lam;
+        DZ[4][v] = c.bbt * (c.es * ((((c.kk * ny) * c.k21) / c.k22) * c.x)) +
+                   ((c.psi1 * nxy) * c.lam + (c.l2nxs * z2) / c.b - (c.kh * mxy) * c.lam);
+        DZ[9][v] = ((((c.tb * ((c.eskx * nxy) * c.k21)) / c.k22) * c.lam +
+                      ((c.l2 * (c.sxn * z5)) / c.b + c.l2 * (c.hb * mx))) -
+                     c.kb * ny);
+    }
+}
+
 }  // namespace sekcja

@@ -12,14 +12,19 @@
 
 namespace sekcja {
 
-template <class Fn>
-void FALSI3(Fn&& f, float XPOCZ, float XKON, float XKROK, float DOKL, bool& found, float& root) {
-    root = 0.0f;
-    found = false;
-    float xm = 0.0f;  // averaged point of the previous pass
-    int n = 0;
+// The first bracket of the scan: x1 < x2 adjacent scan points whose values f1,
+// f2 differ in sign (found), or no such pair up to XKON.
+struct Falsi3Bracket {
+    bool found = false;
+    float x1 = 0.0f, f1 = 0.0f, x2 = 0.0f, f2 = 0.0f;
+};
 
-    // Bracketing: walk up from XPOCZ until the sign changes; zero counts as positive.
+// Bracketing: walk up from XPOCZ (x2 = x1 + XKROK, summed in single
+// precision) until the sign changes; zero counts as positive.  No point
+// beyond XKON is evaluated.
+template <class Fn>
+Falsi3Bracket falsi3_scan(Fn&& f, float XPOCZ, float XKON, float XKROK) {
+    Falsi3Bracket b;
     float x1 = 0.0f, f1 = 0.0f;
     float x2 = XPOCZ;
     float f2 = f(x2);
@@ -28,13 +33,27 @@ void FALSI3(Fn&& f, float XPOCZ, float XKON, float XKROK, float DOKL, bool& foun
         x1 = x2;
         f1 = f2;
         x2 = x1 + XKROK;
-        if (x2 > XKON) return;
+        if (x2 > XKON) return b;
         f2 = f(x2);
         s2 = (f2 < 0.0f) ? -1.0f : 1.0f;
         s1 = (f1 < 0.0f) ? -1.0f : 1.0f;
     } while (s1 == s2);
+    b.found = true;
+    b.x1 = x1;
+    b.f1 = f1;
+    b.x2 = x2;
+    b.f2 = f2;
+    return b;
+}
 
-    // Refinement; s1 is the sign of the left end and stays fixed.
+// Refinement of a bracket until the correction is within DOKL or 50 passes
+// have been spent; the sign of the left end stays fixed.
+template <class Fn>
+void falsi3_refine(Fn&& f, const Falsi3Bracket& b, float DOKL, bool& found, float& root) {
+    float x1 = b.x1, f1 = b.f1, x2 = b.x2, f2 = b.f2;
+    const float s1 = (f1 < 0.0f) ? -1.0f : 1.0f;
+    float xm = 0.0f;  // averaged point of the previous pass
+    int n = 0;
     bool have_x3 = false;
     float x3 = 0.0f;
     for (;;) {
@@ -67,5 +86,23 @@ void FALSI3(Fn&& f, float XPOCZ, float XKON, float XKROK, float DOKL, bool& foun
         }
     }
 }
+
+template <class Fn>
+void FALSI3(Fn&& f, float XPOCZ, float XKON, float XKROK, float DOKL, bool& found, float& root) {
+    root = 0.0f;
+    found = false;
+    const Falsi3Bracket b = falsi3_scan(f, XPOCZ, XKON, XKROK);
+    if (b.found) falsi3_refine(f, b, DOKL, found, root);
+}
+
+// The scan of falsi3_scan on the equilibrium function F of a perfect section
+// (X0 = 0), giving the same bracket without evaluating every scan point: see
+// ultimate.cpp.  Falls back to the plain scan wherever its argument does not
+// hold.
+Falsi3Bracket equilibrium_scan(const EquilibriumState& s, float XPOCZ, float XKON, float XKROK);
+
+// FALSI3 on F with the scan of equilibrium_scan: the same found and root.
+void equilibrium_root(const EquilibriumState& s, float XPOCZ, float XKON, float XKROK, float DOKL,
+                      bool& found, float& root);
 
 }  // namespace sekcja

@@ -1,6 +1,8 @@
 #include "capacity/ultimate.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "output/stop.hpp"
 
@@ -11,6 +13,142 @@ namespace sekcja {
 // the amplitude grows from zero at MMKR = 1 as sqrt((MMKR - 1)*A1A1111).
 float F(const EquilibriumState& s, float x) {
     return s.MMKR - ((x * x / s.A1A1111 + 1.0f) * x) / (s.X0 + x);
+}
+
+namespace {
+
+// Skipping the amplitude scan.
+//
+// The scan walks x2 = x1 + XKROK in single precision from XPOCZ and stops at
+// the first point whose value of F has the other sign than its predecessor.
+// From the 0.8 X of the previous step to the new root that is 0.2 X / 1.0E-4
+// points, tens of thousands for a slender section, at every step of the
+// moment ratio.  All of them but the last few can be passed over, because
+// their sign is certain without evaluating F:
+//
+// * With X0 = 0 and x > 0, F(x) = MMKR - q with q = ((v*x)/x) and
+//   v = x*x/A1A1111 + 1, each operation rounded to single precision.  So
+//   q = v (1 + e1)(1 + e2), |e1|, |e2| <= 2^-24, and the rounded difference
+//   MMKR - q has the sign of the exact one.  Hence F(x) >= 0 (the scan's
+//   "positive") whenever v (1 + 2^-21) < MMKR, a margin four times the
+//   rounding bound, tested in double precision.
+// * v is a chain of correctly rounded monotone operations of x (x*x for
+//   x > 0, division by A1A1111 > 0, adding 1), so it never decreases as x
+//   grows: once a scan point fails the test, every later one fails it, and
+//   every earlier one passes it.
+// * The scan points themselves: inside one binade [2^e, 2^(e+1)) every float
+//   is a multiple of U = 2^(e-23), so x + XKROK rounds to x + d with the same
+//   d = XKROK rounded to a multiple of U for every point x of the binade, as
+//   long as no sum reaches the binade's top and XKROK is not exactly half-way
+//   between two multiples of U (a tie would be broken by the parity of x).
+//   There the k-th point is exactly x + k*d, with k*d and the sum exact in
+//   single precision.  Across a binade boundary, or on a tie, the points are
+//   formed one by one with the scan's own addition.
+//
+// So the last scan point that is certainly positive (and not beyond XKON) can
+// be found by galloping and bisection over k, starting from the analytic
+// estimate of where the test stops passing.  Every point up to it would have
+// been positive in the full scan, which therefore would have passed it
+// without a sign change; running the full scan from that point on gives the
+// very bracket, values and all, of the scan from XPOCZ.
+bool certainly_positive(const EquilibriumState& s, float x, float XKON) {
+    if (!(x <= XKON)) return false;
+    const float v = x * x / s.A1A1111 + 1.0f;
+    return static_cast<double>(v) * (1.0 + 0x1p-21) < static_cast<double>(s.MMKR);
+}
+
+// The last scan point from x on, up to which every point is certainly
+// positive; x itself when it is not.
+float last_certain_point(const EquilibriumState& s, float x, float XKON, float XKROK) {
+    if (!certainly_positive(s, x, XKON)) return x;
+    // Where v (1 + 2^-21) reaches MMKR, roughly.
+    const double edge = static_cast<double>(s.MMKR) / (1.0 + 0x1p-21) - 1.0;
+    const double guess = edge > 0.0 ? std::sqrt(edge * static_cast<double>(s.A1A1111)) : 0.0;
+    for (;;) {
+        // Binade of x (a normal positive float): [2^e, top), unit 2^(e-23).
+        std::uint32_t xb;
+        std::memcpy(&xb, &x, sizeof xb);
+        const int e = static_cast<int>(xb >> 23) - 127;
+        if (e >= 126) return x;
+        const std::uint32_t tb = static_cast<std::uint32_t>(e + 1 + 127) << 23;
+        float top;
+        std::memcpy(&top, &tb, sizeof top);
+        const std::uint64_t ub = static_cast<std::uint64_t>(1023 + 23 - e) << 52;
+        double inv_unit;  // 2^(23-e)
+        std::memcpy(&inv_unit, &ub, sizeof inv_unit);
+        const float y = x + XKROK;
+        const float d = y - x;
+        const double r = static_cast<double>(XKROK) * inv_unit;
+        const bool tie = r - std::floor(r) == 0.5;
+        if (!(d > 0.0f)) return x;
+        const double room = (static_cast<double>(top) - static_cast<double>(x)) / static_cast<double>(d);
+        if (tie || !(y < top) || room < 4.0) {
+            // One point at a time, exactly as the scan forms it.
+            if (!certainly_positive(s, y, XKON)) return x;
+            x = y;
+            continue;
+        }
+        // Points x + k*d, k = 0..K, all below top - d.
+        const long K = static_cast<long>(room) - 2;
+        const auto point = [x, d](long k) { return x + static_cast<float>(k) * d; };
+        const auto ok = [&](long k) { return certainly_positive(s, point(k), XKON); };
+        long kg = 0;
+        if (guess > static_cast<double>(x)) {
+            const double g = (guess - static_cast<double>(x)) / static_cast<double>(d);
+            kg = g < static_cast<double>(K) ? static_cast<long>(g) : K;
+        }
+        // Bracket the last passing k between lo (passes) and hi (fails, or K + 1).
+        long lo = 0, hi = K + 1;
+        if (ok(kg)) {
+            lo = kg;
+            for (long step = 1; lo < K; step *= 2) {
+                const long t = lo + step < K ? lo + step : K;
+                if (!ok(t)) {
+                    hi = t;
+                    break;
+                }
+                lo = t;
+            }
+        } else {
+            hi = kg;
+            for (long step = 1;; step *= 2) {
+                const long t = hi - step > 0 ? hi - step : 0;
+                if (t == 0 || ok(t)) {
+                    lo = t;
+                    break;
+                }
+                hi = t;
+            }
+        }
+        while (hi - lo > 1) {
+            const long mid = lo + (hi - lo) / 2;
+            if (ok(mid))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        if (lo < K) return point(lo);
+        x = point(K);
+    }
+}
+
+}  // namespace
+
+Falsi3Bracket equilibrium_scan(const EquilibriumState& s, float XPOCZ, float XKON, float XKROK) {
+    float start = XPOCZ;
+    if (s.X0 == 0.0f && s.A1A1111 > 0.0f && std::isfinite(s.A1A1111) && std::isfinite(s.MMKR) &&
+        XKROK > 0.0f && std::isfinite(XKROK) && XPOCZ >= 1.0E-30f && std::isfinite(XPOCZ) &&
+        std::isfinite(XKON))
+        start = last_certain_point(s, XPOCZ, XKON, XKROK);
+    return falsi3_scan([&s](float x) { return F(s, x); }, start, XKON, XKROK);
+}
+
+void equilibrium_root(const EquilibriumState& s, float XPOCZ, float XKON, float XKROK, float DOKL,
+                      bool& found, float& root) {
+    root = 0.0f;
+    found = false;
+    const Falsi3Bracket b = equilibrium_scan(s, XPOCZ, XKON, XKROK);
+    if (b.found) falsi3_refine([&s](float x) { return F(s, x); }, b, DOKL, found, root);
 }
 
 // Model of the bent box: flanges of width A and thickness HA (one in
@@ -64,12 +202,11 @@ void SZEROKOSC(Analysis& a, Output& out) {
     st.MMKR = start;
     int NGR = 1;
 
-    const auto f = [&st](float x) { return F(st, x); };
     for (;;) {
         ++tr.MMKR_steps;
         bool found = false;
         float root = 0.0f;
-        FALSI3(f, XPOCZ, XKON, XKROK, DOKL, found, root);
+        equilibrium_root(st, XPOCZ, XKON, XKROK, DOKL, found, root);
         if (!found) throw Stop(stops::kMinimum);
         const float X = root;
         const float ETAX = 1.0f / ((X * 0.5f + st.X0) * ((st.MMKR * st.A1A0) * X) + 1.0f);

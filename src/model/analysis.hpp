@@ -17,8 +17,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
 
 namespace sekcja {
 
@@ -32,10 +35,57 @@ constexpr int kMaxHalfWaves = 50;  // half-wave numbers of the search
 
 // Working storage of the buckling-mode recovery: the march is repeated at the
 // root and every state of it is kept so the null vector can be carried back.
+// No member initialisers: inside an Analysis it is zero because the record's
+// storage is allocated zero-filled (see Analysis::operator new), and the
+// pages the analysis never reaches are then never touched.
 struct ModeRecoveryWork {
-    double WZ[kMaxPoints + 1][kStates + 1][6] = {};  // YW of state b (b = 0..501): [b][component][vector]
-    double RZ[kMaxPoints + 2][15] = {};              // packed Gram-Schmidt rows of state b
-    double CZ[kMaxPoints + 3][5] = {};               // combination coefficients of state b, in slot b+1
+    double WZ[kMaxPoints + 1][kStates + 1][6];  // YW of state b (b = 0..501): [b][component][vector]
+    double RZ[kMaxPoints + 2][15];              // packed Gram-Schmidt rows of state b
+    double CZ[kMaxPoints + 3][5];               // combination coefficients of state b, in slot b+1
+};
+
+// A table of single-precision values whose zero fill costs nothing until a
+// value is written: the storage comes zero-filled from the system, so only
+// the pages actually used are ever touched.  Indexed from 0.
+class ZeroFilledFloats {
+public:
+    ZeroFilledFloats() = default;
+    ZeroFilledFloats(const ZeroFilledFloats& o) { copy_from(o); }
+    ZeroFilledFloats& operator=(const ZeroFilledFloats& o) {
+        if (this != &o) copy_from(o);
+        return *this;
+    }
+    ~ZeroFilledFloats() { std::free(p_); }
+
+    // n values, all equal to `value`.
+    void assign(std::size_t n, float value) {
+        reset(n);
+        if (!(value == 0.0f && !std::signbit(value)))
+            for (std::size_t i = 0; i < n; ++i) p_[i] = value;
+    }
+    float& operator[](std::size_t i) { return p_[i]; }
+    const float& operator[](std::size_t i) const { return p_[i]; }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    float* data() { return p_; }
+    const float* data() const { return p_; }
+
+private:
+    void reset(std::size_t n) {
+        std::free(p_);
+        p_ = nullptr;
+        n_ = 0;
+        if (n == 0) return;
+        p_ = static_cast<float*>(std::calloc(n, sizeof(float)));
+        if (p_ == nullptr) throw std::bad_alloc();
+        n_ = n;
+    }
+    void copy_from(const ZeroFilledFloats& o) {
+        reset(o.n_);
+        if (o.n_ != 0) std::memcpy(p_, o.p_, o.n_ * sizeof(float));
+    }
+    float* p_ = nullptr;
+    std::size_t n_ = 0;
 };
 
 // Values observed inside the analysis, kept for diagnostics and tests; no
@@ -101,7 +151,7 @@ struct Analysis {
     double N0[kMaxPlates + 1][7] = {};       // pre-buckling resultants per unit load
 
     // ---- buckling mode ------------------------------------------------------
-    double MODE[kMaxPlates + 1][kStates + 1][kMaxPoints + 1] = {};  // [plate][component][point]
+    double MODE[kMaxPlates + 1][kStates + 1][kMaxPoints + 1];  // [plate][component][point], zero-filled storage
     int NMOD = 0;
     int MMOD[kMaxModes + 1] = {};
     double PMOD[kMaxModes + 1] = {};
@@ -116,7 +166,7 @@ struct Analysis {
     // 20 x 8 x 501 values for each; sized by the buckling phase for the range
     // it searches (at most 50 half-wave numbers), so the store costs memory
     // only for the half-wave numbers actually searched.
-    std::vector<float> MODM;
+    ZeroFilledFloats MODM;
     int MODM_first = 1, MODM_step = 1;
     float& modm(int m, int i, int j, int p) {
         const std::size_t slot = static_cast<std::size_t>((m - MODM_first) / MODM_step);
@@ -133,9 +183,10 @@ struct Analysis {
     ModeRecoveryWork work;
 
     // ---- mode displacement tables [plate][point][mode] ------------------------
-    float U1[kMaxPlates + 1][kMaxPlatePoints + 1][kMaxModes + 1] = {};
-    float V1[kMaxPlates + 1][kMaxPlatePoints + 1][kMaxModes + 1] = {};
-    float W1[kMaxPlates + 1][kMaxPlatePoints + 1][kMaxModes + 1] = {};
+    // (zero-filled storage, like MODE and work)
+    float U1[kMaxPlates + 1][kMaxPlatePoints + 1][kMaxModes + 1];
+    float V1[kMaxPlates + 1][kMaxPlatePoints + 1][kMaxModes + 1];
+    float W1[kMaxPlates + 1][kMaxPlatePoints + 1][kMaxModes + 1];
 
     // ---- post-buckling coefficients ---------------------------------------------
     float A0 = 0.0f, A1 = 0.0f, A1111 = 0.0f, B1111 = 0.0f, A1B1111 = 0.0f;
@@ -148,9 +199,23 @@ struct Analysis {
     float MKR = 0.0f;     // critical moment
 
     Trace trace;
+
+    // The record is always allocated zero-filled.  The large tables (MODE,
+    // work, U1, V1, W1) have no member initialisers, so constructing the
+    // record writes only the small members and the big tables stay zero
+    // without being touched: an analysis reaches only a small part of them,
+    // and every page that is not reached costs nothing.
+    static void* operator new(std::size_t n) {
+        void* p = std::calloc(1, n);
+        if (p == nullptr) throw std::bad_alloc();
+        return p;
+    }
+    static void operator delete(void* p) { std::free(p); }
 };
 
-// A new, zero-filled record on the heap (it is a few megabytes).
+// A new, zero-filled record on the heap (it is over a megabyte).  Always create
+// the record on the heap (this or new Analysis), never as a local variable:
+// only its allocation makes the large tables zero.
 std::unique_ptr<Analysis> make_analysis();
 
 }  // namespace sekcja

@@ -1,0 +1,145 @@
+// Timings of the costly stages: one evaluation of the characteristic function,
+// the critical-load search of each bundled deck, the ultimate-load stage of
+// each reference deck, and the whole library run of each bundled deck.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "buckling/characteristic.hpp"
+#include "buckling/search.hpp"
+#include "capacity/tables.hpp"
+#include "capacity/ultimate.hpp"
+#include "driver/deck.hpp"
+#include "driver/sekcja.hpp"
+#include "output/results.hpp"
+#include "output/stop.hpp"
+#include "plate/prebuckling.hpp"
+#include "plate/stiffness.hpp"
+#include "postbuckling/coefficients.hpp"
+
+namespace fs = std::filesystem;
+using namespace sekcja;
+
+namespace {
+
+Deck load_deck(const fs::path& dir) {
+    std::ifstream in(dir / "DA.TXT", std::ios::binary);
+    Deck d = read_deck(in, "DA.TXT");
+    validate_deck(d, "DA.TXT");
+    return d;
+}
+
+std::vector<fs::path> deck_dirs(const fs::path& root) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(root))
+        if (fs::exists(e.path() / "DA.TXT")) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The section of a deck with its stiffness and pre-buckling state, ready for
+// the march at half-wave number 1.
+std::unique_ptr<Analysis> prepared(const Deck& d) {
+    auto a = make_analysis();
+    build_section(*a, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY);
+    SZTYWNOSC(*a);
+    DOKRYTYCZ(*a, a->EPS0);
+    for (int j = 1; j <= a->NR - 1; ++j) a->FIR[j] = (a->FI[j] / 180.0f) * a->PI;
+    a->M = 1;
+    for (int i = 1; i <= a->NR; ++i) a->LAM[i] = ((static_cast<float>(a->M) * a->PI) * a->BP[i]) / a->L;
+    return a;
+}
+
+void BM_FZ(benchmark::State& state) {
+    Deck d;
+    d.A = 100.0f;
+    d.B = 200.0f;
+    d.L = 300.0f;
+    d.H = 1.0f;
+    d.E = 2.1E5f;
+    d.NI = 0.3f;
+    d.SIGY = 235.0f;
+    auto a = prepared(d);
+    double x = 4.0;
+    for (auto _ : state) {
+        double det;
+        FZ(*a, x, det);
+        benchmark::DoNotOptimize(det);
+    }
+}
+BENCHMARK(BM_FZ)->Unit(benchmark::kMicrosecond);
+
+void BM_Search(benchmark::State& state, fs::path dir) {
+    auto a = prepared(load_deck(dir));
+    for (auto _ : state) {
+        bool znal = false;
+        double pier = 0.0;
+        FALSI([&a](double x) { double det; FZ(*a, x, det); return det; }, a->XPOCZ, a->XKON,
+              a->XKROK, a->DOKL, znal, pier);
+        benchmark::DoNotOptimize(pier);
+    }
+}
+
+void BM_Ultimate(benchmark::State& state, fs::path dir) {
+    const Deck d = load_deck(dir);
+    auto a = make_analysis();
+    std::ostringstream results, console;
+    Output out(results, console, (fs::temp_directory_path() / "sekcja-bench-fort.2").string());
+    build_section(*a, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY);
+    buckling_phase(*a, out);
+    for (int i = 1; i <= a->NR; ++i) {
+        a->LAM[i] = ((static_cast<float>(a->MMOD[1]) * a->PI) * a->BP[i]) / a->L;
+        a->LAMMOD[i][1] = a->LAM[i];
+    }
+    for (int i = 1; i <= a->NR; ++i)
+        for (int p = 1; p <= a->KR[i] + 1; ++p) SILY(*a, i, p, 1);
+    WSPOL(*a);
+    for (auto _ : state) {
+        results.str("");
+        try {
+            SZEROKOSC(*a, out);
+        } catch (const Stop&) {
+        }
+        benchmark::DoNotOptimize(a->MKRGR);
+    }
+    state.counters["MMKR_steps"] = static_cast<double>(a->trace.MMKR_steps);
+}
+
+void BM_RunDeck(benchmark::State& state, fs::path dir) {
+    const Deck d = load_deck(dir);
+    for (auto _ : state) {
+        auto a = make_analysis();
+        std::ostringstream results, console;
+        Output out(results, console, (fs::temp_directory_path() / "sekcja-bench-fort.2").string());
+        try {
+            run_deck(*a, out, d);
+        } catch (const Stop&) {
+        }
+        benchmark::DoNotOptimize(results);
+    }
+}
+
+const bool registered = [] {
+    for (const auto& dir : deck_dirs(SEKCJA_EXAMPLES)) {
+        const std::string name = dir.filename().string();
+        benchmark::RegisterBenchmark(("BM_Search/" + name).c_str(), BM_Search, dir)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_RunDeck/" + name).c_str(), BM_RunDeck, dir)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const auto& dir : deck_dirs(fs::path(SEKCJA_TEST_DATA) / "reference"))
+        benchmark::RegisterBenchmark(("BM_Ultimate/" + dir.filename().string()).c_str(), BM_Ultimate,
+                                     dir)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
