@@ -7,7 +7,7 @@ RUNDIR     ?= $(BUILD)/run
 # Interpreter of the Python module: Debian's, whose numpy and pybind11 packages it uses.
 PYTHON     ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || command -v python3)
 
-.PHONY: all build run test check sanitize bench python pytest clean
+.PHONY: all build run test check sanitize bench python pytest fuzz clean
 
 all: build
 
@@ -51,5 +51,26 @@ sanitize:
 bench: build
 	$(BUILD)/sekcja_bench
 
+# libFuzzer runs (clang only; skipped without clang++): the deck reader for
+# FUZZ_TIME seconds, then valid decks through the whole analysis for as long,
+# each run limited to FUZZ_TIMEOUT seconds.  Findings are left in $(BUILD_FUZZ).
+BUILD_FUZZ   ?= build-fuzz
+FUZZ_TIME    ?= 60
+FUZZ_TIMEOUT ?= 30
+CLANGXX      ?= $(shell command -v clang++ 2>/dev/null || command -v clang++-14 2>/dev/null)
+FUZZ_FLAGS    = -std=c++17 -O1 -g -ffp-contract=off -fno-fast-math -Isrc \
+                -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+fuzz:
+	@if [ -z "$(CLANGXX)" ]; then echo "clang++ not found: fuzzing skipped"; exit 0; fi; \
+	set -e; mkdir -p $(BUILD_FUZZ)/deck-corpus $(BUILD_FUZZ)/analysis-corpus $(BUILD_FUZZ)/seeds; \
+	for d in examples/*/; do cp $$d/DA.TXT $(BUILD_FUZZ)/seeds/$$(basename $$d); done; \
+	$(CLANGXX) $(FUZZ_FLAGS) fuzz/deck_fuzz.cpp src/driver/deck.cpp -o $(BUILD_FUZZ)/deck_fuzz; \
+	$(CLANGXX) $(FUZZ_FLAGS) -DSEKCJA_VERSION='"fuzz"' fuzz/analysis_fuzz.cpp \
+	  $$(ls src/*/*.cpp | grep -v src/driver/main.cpp) -o $(BUILD_FUZZ)/analysis_fuzz; \
+	cd $(BUILD_FUZZ) && ASAN_OPTIONS=detect_leaks=0 ./deck_fuzz -max_total_time=$(FUZZ_TIME) \
+	  -max_len=4096 -print_final_stats=1 deck-corpus seeds; \
+	ASAN_OPTIONS=detect_leaks=0 ./analysis_fuzz -max_total_time=$(FUZZ_TIME) -timeout=$(FUZZ_TIMEOUT) \
+	  -max_len=14 -print_final_stats=1 analysis-corpus
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

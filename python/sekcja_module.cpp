@@ -87,7 +87,7 @@ void collect_mode(const sekcja::Analysis& a, Outcome& o) {
     o.buckled = true;
     o.epsx = a.EPSX;
     o.eps0 = a.EPS0;
-    o.critical_stress = a.E * a.EPSX;
+    o.critical_stress = std::ldexp(a.E * a.EPSX, -a.stress_exp);
     o.load_parameter = a.PMOD[1];
     o.half_waves = a.MMOD[1];
     for (int i = 1; i <= a.NR; ++i) {
@@ -132,7 +132,7 @@ Outcome run(const sekcja::Deck& d, int first, int last, int step, const std::str
         if (!a->trace.limit_reached) throw sekcja::Stop(sekcja::stops::kNoLimitState);
         a->DELKR = d.L * a->EPSXGR;
         a->MKR = a->MKRGR;
-        sekcja::MECHANIZM(*a, out, d.A, d.B, d.L, d.A, d.H, d.SIGY);
+        sekcja::MECHANIZM(*a, out, d.A, d.B, d.L, d.A, d.H, a->SIGY);
     } catch (const sekcja::Stop& stop) {
         o.stopped = true;
         o.status = 1;
@@ -146,31 +146,34 @@ Outcome run(const sekcja::Deck& d, int first, int last, int step, const std::str
     // coefficients are known.
     if (o.buckled && !o.results.empty()) {
         o.coefficients = true;
-        o.A0 = a->A0;
-        o.A1 = a->A1;
-        o.A1111 = a->A1111;
-        o.B1111 = a->B1111;
+        // Energies, moments and stresses come back in the deck's units (the
+        // analysis works with an exactly power-of-two scaled modulus).
+        const auto unscale = [&a](float v) { return std::ldexp(v, -a->stress_exp); };
+        o.A0 = unscale(a->A0);
+        o.A1 = unscale(a->A1);
+        o.A1111 = unscale(a->A1111);
+        o.B1111 = unscale(a->B1111);
         o.A1A0 = a->A1A0;
         o.A1A1111 = a->A1A1111;
         o.ETA = a->ETA;
         o.capacity = a->trace.My != 0.0f;
         o.Io = a->trace.Io;
-        o.Mkr = a->trace.Mkr;
-        o.My = a->trace.My;
+        o.Mkr = unscale(a->trace.Mkr);
+        o.My = unscale(a->trace.My);
     }
     if (a->trace.limit_reached) {
         o.limit = true;
         o.limit_m = a->trace.MMKR_limit;
         o.limit_del = a->trace.DEL_limit;
         o.limit_x = a->trace.X_limit;
-        o.limit_sig = a->trace.SIG_limit;
+        o.limit_sig = std::ldexp(a->trace.SIG_limit, -a->stress_exp);
         elastic_path(*a, o);
         // The points the results file holds: the path up to its first
         // non-finite value.
         o.mechanism = true;
         o.delkr = a->DELKR;
-        o.mkr = a->MKR;
-        const auto g = sekcja::make_mechanism_geometry(d.A, d.B, d.L, d.A, d.H, d.SIGY);
+        o.mkr = std::ldexp(a->MKR, -a->stress_exp);
+        const auto g = sekcja::make_mechanism_geometry(d.A, d.B, d.L, d.A, d.H, a->SIGY);
         for (const auto& pt : sekcja::mechanism_path(g, a->DELKR, a->MKR)) {
             if (!std::isfinite(pt.del) || !std::isfinite(pt.m)) break;
             o.mech_del.push_back(pt.del);

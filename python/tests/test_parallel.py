@@ -36,7 +36,8 @@ def test_threads_give_the_sequential_results():
 
 def test_analysis_runs_without_the_gil():
     # A Python thread ticking every millisecond keeps ticking while the main
-    # thread is inside a long analysis (about a second of C++ work); holding
+    # thread is inside a long analysis (a very short column: the critical-load
+    # scan runs up to a load parameter of about 2800, some 0.4 s); holding
     # the GIL would leave a gap as long as the analysis.
     done = threading.Event()
     ticks = []
@@ -51,13 +52,13 @@ def test_analysis_runs_without_the_gil():
     try:
         time.sleep(0.05)
         start = time.perf_counter()
-        r = sekcja.analyse(A=80, B=80, L=160, H=0.4, E=7e4, NI=0.33, SIGY=160)
+        r = sekcja.analyse(A=100, B=100, L=1.5, H=0.5, E=2.1e5, NI=0.3, SIGY=235)
         end = time.perf_counter()
         time.sleep(0.05)
     finally:
         done.set()
         t.join()
-    assert r.stop == "BLAD W KAPA"
+    assert r.stop == "MOMENT KRYTYCZNY WIEKSZY OD MOMENTU PLYNIECIA"
     during = [x for x in ticks if start <= x <= end]
     gaps = np.diff([start] + during + [end])
     assert end - start > 0.2

@@ -172,7 +172,8 @@ void SZEROKOSC(Analysis& a, Output& out) {
     a.EPSXGR = 0.0f;
     a.MKRGR = 0.0f;
 
-    const float sigma_kr = a.E * a.EPSX;
+    // In the deck's units: the record's modulus carries an exact power-of-two scale.
+    const float sigma_kr = std::ldexp(a.E * a.EPSX, -a.stress_exp);
     tr.sigma_kr = sigma_kr;
     out.critical_stress(sigma_kr);
 

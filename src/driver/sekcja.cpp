@@ -35,8 +35,27 @@ void validate_section(Analysis& a) {
     a.EPS0 = (r * r) / ((1.0f - a.NI12[n][1] * a.NI21[n][1]) * 12.0f);
 }
 
+// The plate-strip state mixes displacements with forces of the order of the
+// modulus, and the orthonormalisation of the march weighs them together: with
+// moduli in Pa (2e11) the displacement components keep only a few digits and
+// the post-buckling coefficients go wrong in the second digit.  Every result is
+// a ratio or a stress proportional to the modulus, so the analysis works with
+// the modulus and the yield stress scaled by a power of two into the range of
+// moduli in MPa; such a scaling is exact in binary arithmetic, and stresses
+// are scaled back exactly where they are written.  Moduli between 1e2 and 1e7
+// are used as they are.
+int stress_scale_exponent(float E) {
+    if (!(E > 0.0f) || !std::isfinite(E) || (E >= 1.0E2f && E <= 1.0E7f)) return 0;
+    int e2 = 0;
+    std::frexp(E, &e2);
+    return 18 - e2;  // E * 2^k in [2^17, 2^18)
+}
+
 void build_section(Analysis& a, float L, float A, float B, float HA, float HB, float E, float NI,
                    float SIGY) {
+    a.stress_exp = stress_scale_exponent(E);
+    E = std::ldexp(E, a.stress_exp);
+    SIGY = std::ldexp(SIGY, a.stress_exp);
     a.PI = 4.0f * static_cast<float>(std::atan(1.0));
     a.L = L;
     a.A = A;
@@ -91,6 +110,29 @@ void build_section(Analysis& a, float L, float A, float B, float HA, float HB, f
     validate_section(a);
 }
 
+float scan_end(const Analysis& a) {
+    // The pre-buckling shortening of a fibre at relative stress s is
+    // omega = (EPS0*s)*X, and the plate-strip equations divide by the stretch
+    // factor 1 - omega.  It vanishes first in the most compressed fibre, at
+    // X = 1/(EPS0*smax); beyond it the strip model means nothing, and at it the
+    // characteristic determinant changes sign through its pole, which is no
+    // buckling load.  The window therefore ends at the largest single-precision
+    // X whose product with EPS0*smax, rounded as the march rounds it, stays
+    // below 1.  Every step midpoint has s <= smax and rounding is monotonic, so
+    // no scan point and no refinement point inside a bracket reaches the pole.
+    float smax = 0.0f;
+    for (int i = 1; i <= a.NR; ++i) {
+        if (a.SIG1[i] > smax) smax = a.SIG1[i];
+        if (a.SIG2[i] > smax) smax = a.SIG2[i];
+    }
+    const double es = static_cast<double>(a.EPS0) * static_cast<double>(smax);
+    if (!(es > 0.0)) return a.XKON;  // no compressed fibre: no pole
+    float xpole = static_cast<float>(1.0 / es);
+    while (xpole > 0.0f && !(es * static_cast<double>(xpole) < 1.0))
+        xpole = std::nextafter(xpole, 0.0f);
+    return xpole < a.XKON ? xpole : a.XKON;
+}
+
 void buckling_phase(Analysis& a, Output& out) {
     SZTYWNOSC(a);
     DOKRYTYCZ(a, a.EPS0);
@@ -101,6 +143,7 @@ void buckling_phase(Analysis& a, Output& out) {
     a.MODM_first = a.MPOCZ;
     a.MODM_step = a.MKROK;
     a.MODM.assign(static_cast<std::size_t>(passes > 0 ? passes : 0) * kMaxPlates * kStates * kMaxPoints, 0.0f);
+    const float xkon = scan_end(a);
     a.M = a.MPOCZ;
     for (int pass = 1; pass <= passes; ++pass) {
         for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
@@ -108,7 +151,7 @@ void buckling_phase(Analysis& a, Output& out) {
         bool ZNAL = false;
         FalsiStats stats;
         a.trace.NFZ = 0;
-        FALSI([&a](double x) { double det; FZ(a, x, det); return det; }, a.XPOCZ, a.XKON, a.XKROK,
+        FALSI([&a](double x) { double det; FZ(a, x, det); return det; }, a.XPOCZ, xkon, a.XKROK,
               a.DOKL, ZNAL, a.PIER, &stats);
         a.trace.FALSI_refine_passes = stats.refine_passes;
         if (ZNAL) {
@@ -185,7 +228,7 @@ void run_deck(Analysis& a, Output& out, const Deck& d) {
     if (!a.trace.limit_reached) throw Stop(stops::kNoLimitState);
     a.DELKR = d.L * a.EPSXGR;
     a.MKR = a.MKRGR;
-    MECHANIZM(a, out, d.A, d.B, d.L, d.A, d.H, d.SIGY);
+    MECHANIZM(a, out, d.A, d.B, d.L, d.A, d.H, a.SIGY);  // a.SIGY: scaled like MKR
 }
 
 }  // namespace sekcja

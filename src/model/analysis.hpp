@@ -114,6 +114,10 @@ struct Analysis {
     int ISYM[3] = {};    // boundary codes at the start (1) and the end (2) of the chain
     int M = 0;           // current half-wave number
     float EPSX = 0.0f;   // critical strain
+    // E, G, SIGY and every stress, force and moment inside the analysis are
+    // the deck's values times 2^stress_exp (an exact scaling, 0 for moduli
+    // between 1e2 and 1e7, e.g. in MPa); see build_section.
+    int stress_exp = 0;
 
     // half-wave range and search window
     int MPOCZ = 0, MKON = 0, MKROK = 0;

@@ -204,6 +204,36 @@ TEST(ExampleDecks, ResultsAreExactAndConsistent) {
     }
 }
 
+// The same column in consistent units: N and mm (MPa), N and m (Pa), and
+// moduli in Pa with lengths in mm.  Every ratio must agree to the printed
+// digit and the critical stress must carry the unit.
+TEST(Units, ResultsDoNotDependOnTheUnitSystem) {
+    struct Case {
+        Deck d;
+        float stress_unit;  // deck stress per MPa
+    };
+    const Case cases[] = {
+        {{100.0f, 200.0f, 300.0f, 1.0f, 2.1E5f, 0.3f, 235.0f}, 1.0f},
+        {{100.0f, 200.0f, 300.0f, 1.0f, 2.1E11f, 0.3f, 2.35E8f}, 1.0E6f},
+        {{0.1f, 0.2f, 0.3f, 0.001f, 2.1E11f, 0.3f, 2.35E8f}, 1.0E6f},
+    };
+    std::vector<std::vector<std::vector<double>>> runs;
+    for (const Case& c : cases) {
+        auto a = make_analysis();
+        std::ostringstream results, console;
+        Output out(results, console, "unused-fort.2");
+        run_deck(*a, out, c.d);
+        runs.push_back(records(results.str()));
+        EXPECT_NEAR(runs.back()[0][0] / c.stress_unit, 200.638, 0.001);
+    }
+    for (size_t k = 1; k < runs.size(); ++k) {
+        ASSERT_EQ(runs[k].size(), runs[0].size());
+        for (size_t r = 1; r < runs[0].size(); ++r)
+            for (size_t v = 0; v < runs[0][r].size(); ++v)
+                EXPECT_NEAR(runs[k][r][v], runs[0][r][v], 2e-4 * std::fabs(runs[0][r][v])) << k << " " << r;
+    }
+}
+
 // ---- the program itself ----------------------------------------------------
 
 struct Process {
