@@ -48,16 +48,6 @@ std::string shown(const std::string& item) {
     return s;
 }
 
-// Rounds a double to single precision the way the hardware does (to nearest,
-// ties to even), giving an infinity where the value lies beyond the largest
-// float by half a unit in the last place or more.
-float to_single(double v) {
-    // 2^128 - 2^103: halfway between the largest float and 2^128.
-    constexpr double kOverflow = 0x1.ffffffp127;
-    if (std::fabs(v) >= kOverflow) return std::signbit(v) ? -HUGE_VALF : HUGE_VALF;
-    return static_cast<float>(v);
-}
-
 // Parses one item as a number: optional sign, digits with an optional decimal
 // point (at least one digit), optional exponent letter E or D (either case)
 // with an optional sign and at least one digit.  The whole item must match.
@@ -115,19 +105,21 @@ bool parse_number(const std::string& item, float& out) {
         return true;
     }
 
+    // Straight from the decimal text to single precision, rounded once (going
+    // through double first could round twice).
     const std::string text = mantissa + "e" + std::to_string(exponent);
-    double value = 0.0;
+    float value = 0.0f;
     const auto result =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (result.ptr != text.data() + text.size() && result.ec == std::errc()) return false;
     if (result.ec == std::errc::result_out_of_range) {
         // Decimal exponent of the leading significant digit decides the side.
         const long magnitude = lead_int > 0 ? exponent + lead_int - 1 : exponent - lead_zeros_frac - 1;
-        value = magnitude > 0 ? HUGE_VAL : 0.0;
+        value = magnitude > 0 ? HUGE_VALF : 0.0f;
     } else if (result.ec != std::errc()) {
         return false;
     }
-    out = to_single(negative ? -value : value);
+    out = negative ? -value : value;
     return true;
 }
 

@@ -131,6 +131,14 @@ TEST(DeckRecord, LayoutVariantsReadAlike) {
     }
 }
 
+TEST(DeckRecord, DecimalTextIsRoundedOnceToSinglePrecision) {
+    // Just above the midpoint between 1 and the next float: rounded through
+    // double it would land on the midpoint and tie to 1.0.
+    const Deck d = read("1.0000000596046448\n2\n3\n4\n5\n0.3\n7\n");
+    EXPECT_EQ(d.A, std::nextafter(1.0f, 2.0f));
+    EXPECT_EQ(d.NI, 0.3f);
+}
+
 TEST(DeckRecord, CrLfReadsExactlyAsLf) {
     const std::string lf = "\n200 flange\n\n100,web\n  \n/\n2\n2.1E5\n0.3\n235 end\n";
     std::string crlf;
