@@ -71,6 +71,16 @@ void WYZN(double (&A)[5][5], int N, double& DET) {
     }
 }
 
+void carry_across_junction(const Analysis& a, SolutionSet& YW, int p) {
+    double V[kStates + 1];
+    double VN[kStates + 1];
+    for (int j = 1; j <= 5; ++j) {
+        for (int m = 1; m <= kStates; ++m) V[m] = YW[m][j];
+        WEZEL(a, V, VN, p);
+        for (int m = 1; m <= kStates; ++m) YW[m][j] = VN[m];
+    }
+}
+
 PlateSteps plate_steps(const Analysis& a, int p) {
     PlateSteps st;
     st.deta = std::fabs(a.ETA2[p] - a.ETA1[p]) / static_cast<float>(a.KR[p]);
@@ -115,13 +125,7 @@ void FZ1(Analysis& a, SolutionSet& YW, const int* IZER, double X, double (&AK)[5
             ORTOGO(YW, GS, kStates, 5);
         }
         if (p < a.NR) {
-            double V[kStates + 1];
-            double VN[kStates + 1];
-            for (int j = 1; j <= 5; ++j) {
-                for (int m = 1; m <= kStates; ++m) V[m] = YW[m][j];
-                WEZEL(a, V, VN, p);
-                for (int m = 1; m <= kStates; ++m) YW[m][j] = VN[m];
-            }
+            carry_across_junction(a, YW, p);
             ORTOGO(YW, GS, kStates, 5);
         }
     }

@@ -19,6 +19,9 @@ extern const int KFREE[9][5];
 // BP(p+1)/BP(p).
 void WEZEL(const Analysis& a, const double* V, double* VN, int p);
 
+// Every solution vector of YW through the junction after plate p.
+void carry_across_junction(const Analysis& a, SolutionSet& YW, int p);
+
 // Determinant of A[1..N][1..N] (destroyed) by Gaussian elimination with row
 // pivoting.  A pivot below 1.0E-50 in magnitude ends the elimination with the
 // partial product.

@@ -91,13 +91,7 @@ void FZ11(Analysis& a, Output& out, SolutionSet& YW, const int* IZER, double PIE
         store(w, NST, YW);
         pack(GS, w.RZ[NST]);
         if (i < a.NR) {
-            double V[kStates + 1];
-            double VN[kStates + 1];
-            for (int j = 1; j <= 5; ++j) {
-                for (int m = 1; m <= kStates; ++m) V[m] = YW[m][j];
-                WEZEL(a, V, VN, i);
-                for (int m = 1; m <= kStates; ++m) YW[m][j] = VN[m];
-            }
+            carry_across_junction(a, YW, i);
             ++NST;
             ORTOGO(YW, GS, kStates, 5);
             store(w, NST, YW);
