@@ -100,7 +100,7 @@ void collect_mode(const sekcja::Analysis& a, Outcome& o) {
         const double d = std::fabs(static_cast<double>(a.ETA2[i]) - a.ETA1[i]) / a.KR[i];
         for (int p = 1; p <= n; ++p) pm.eta.push_back(a.ETA1[i] + (p - 1) * d);
         for (int j = 1; j <= sekcja::kStates; ++j)
-            for (int p = 1; p <= n; ++p) pm.states.push_back(a.MODE[i][j][p]);
+            for (int p = 1; p <= n; ++p) pm.states.push_back(a.mode(i, j, p));
         o.mode.push_back(std::move(pm));
     }
 }

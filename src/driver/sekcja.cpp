@@ -169,8 +169,8 @@ void buckling_phase(Analysis& a, Output& out) {
             for (int i = 1; i <= a.NR; ++i)
                 for (int p = 1; p <= a.KR[i] + 1; ++p)
                     for (int j = 1; j <= kStates; ++j) {
-                        a.MODE[i][j][p] = (a.MODE[i][j][p] / amax) * h1;
-                        a.modm(a.M, i, j, p) = static_cast<float>(a.MODE[i][j][p]);
+                        a.mode(i, j, p) = (a.mode(i, j, p) / amax) * h1;
+                        a.modm(a.M, i, j, p) = static_cast<float>(a.mode(i, j, p));
                     }
         }
         a.M += a.MKROK;
@@ -199,7 +199,7 @@ void buckling_phase(Analysis& a, Output& out) {
     // From here on the mode carries single-precision content.
     for (int i = 1; i <= a.NR; ++i)
         for (int p = 1; p <= a.KR[i] + 1; ++p)
-            for (int j = 1; j <= kStates; ++j) a.MODE[i][j][p] = a.modm(a.MMIN, i, j, p);
+            for (int j = 1; j <= kStates; ++j) a.mode(i, j, p) = a.modm(a.MMIN, i, j, p);
 }
 
 void postbuckling_phase(Analysis& a, Output& out) {

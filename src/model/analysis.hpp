@@ -155,7 +155,12 @@ struct Analysis {
     double N0[kMaxPlates + 1][7] = {};       // pre-buckling resultants per unit load
 
     // ---- buckling mode ------------------------------------------------------
-    double MODE[kMaxPlates + 1][kStates + 1][kMaxPoints + 1];  // [plate][component][point], zero-filled storage
+    // Stored point by point (all eight components of a point together), so a
+    // plate's mode occupies a few contiguous pages; read and write it through
+    // mode(plate, component, point).
+    double MODE[kMaxPlates + 1][kMaxPoints + 1][kStates + 1];  // zero-filled storage
+    double& mode(int i, int j, int p) { return MODE[i][p][j]; }
+    const double& mode(int i, int j, int p) const { return MODE[i][p][j]; }
     int NMOD = 0;
     int MMOD[kMaxModes + 1] = {};
     double PMOD[kMaxModes + 1] = {};
@@ -174,7 +179,7 @@ struct Analysis {
     int MODM_first = 1, MODM_step = 1;
     float& modm(int m, int i, int j, int p) {
         const std::size_t slot = static_cast<std::size_t>((m - MODM_first) / MODM_step);
-        return MODM[(((slot * kMaxPlates + (i - 1)) * kStates + (j - 1)) * kMaxPoints) + (p - 1)];
+        return MODM[(((slot * kMaxPlates + (i - 1)) * kMaxPoints + (p - 1)) * kStates) + (j - 1)];
     }
 
     // ---- shared scalars of the march ----------------------------------------

@@ -156,9 +156,9 @@ void FZ11(Analysis& a, Output& out, SolutionSet& YW, const int* IZER, double PIE
             for (int m = 1; m <= kStates; ++m) {
                 double sum = 0.0;
                 for (int r = 1; r <= 4; ++r) sum = sum + w.CZ[NST + 1][r] * YW[m][r];
-                a.MODE[i][m][p] = YW[m][5] + sum;
+                a.mode(i, m, p) = YW[m][5] + sum;
             }
-            if (std::fabs(a.AMAX) < std::fabs(a.MODE[i][5][p])) a.AMAX = static_cast<float>(a.MODE[i][5][p]);
+            if (std::fabs(a.AMAX) < std::fabs(a.mode(i, 5, p))) a.AMAX = static_cast<float>(a.mode(i, 5, p));
             --NST;
         }
     }

@@ -38,17 +38,17 @@ TEST(Mode, ScaledSoThatTheLargestDeflectionIsThePlateThickness) {
         double largest = 0.0, signed_largest = 0.0;
         for (int i = 1; i <= a.NR; ++i)
             for (int p = 1; p <= a.KR[i] + 1; ++p)
-                if (std::fabs(a.MODE[i][5][p]) > largest) {
-                    largest = std::fabs(a.MODE[i][5][p]);
-                    signed_largest = a.MODE[i][5][p];
+                if (std::fabs(a.mode(i, 5, p)) > largest) {
+                    largest = std::fabs(a.mode(i, 5, p));
+                    signed_largest = a.mode(i, 5, p);
                 }
         EXPECT_LT(a.trace.AMAX_raw * (d.B == 200.0f ? 1.0f : -1.0f), 0.0f);
         EXPECT_NEAR(signed_largest, a.HP[1], 1e-6) << d.B;
         // The symmetry line at the start of the chain: u-free components only.
-        for (int m : {2, 4, 6, 8}) EXPECT_EQ(a.MODE[1][m][1], 0.0) << m;
+        for (int m : {2, 4, 6, 8}) EXPECT_EQ(a.mode(1, m, 1), 0.0) << m;
         // The mode passed through single precision before it was reloaded.
         for (int p = 1; p <= a.KR[2] + 1; ++p)
-            EXPECT_EQ(a.MODE[2][5][p], static_cast<double>(static_cast<float>(a.MODE[2][5][p])));
+            EXPECT_EQ(a.mode(2, 5, p), static_cast<double>(static_cast<float>(a.mode(2, 5, p))));
     }
 }
 
@@ -60,11 +60,11 @@ TEST(Mode, WebOfAUniformlyCompressedSquareBoxBucklesAsAHalfSine) {
     for (int i = 1; i <= a.NR; ++i) a.SIG1[i] = a.SIG2[i] = 1.0f;
     buckling_phase(a, s.out);
     double wmax = 0.0;
-    for (int p = 1; p <= a.KR[2] + 1; ++p) wmax = std::max(wmax, std::fabs(a.MODE[2][5][p]));
-    const double sign = a.MODE[2][5][21] > 0 ? 1.0 : -1.0;
+    for (int p = 1; p <= a.KR[2] + 1; ++p) wmax = std::max(wmax, std::fabs(a.mode(2, 5, p)));
+    const double sign = a.mode(2, 5, 21) > 0 ? 1.0 : -1.0;
     for (int p = 1; p <= a.KR[2] + 1; ++p) {
         const double eta = (p - 1) / 40.0;
-        EXPECT_NEAR(sign * a.MODE[2][5][p] / wmax, std::sin(M_PI * eta), 0.01) << "eta " << eta;
+        EXPECT_NEAR(sign * a.mode(2, 5, p) / wmax, std::sin(M_PI * eta), 0.01) << "eta " << eta;
     }
 }
 
