@@ -56,7 +56,13 @@ std::unique_ptr<Analysis> prepared(const Deck& d) {
     return a;
 }
 
-void BM_FZ(benchmark::State& state) {
+// One characteristic-function evaluation with each compiled variant of the
+// march (the processor's widest is what FZ uses).
+void BM_FZ(benchmark::State& state, MarchKernel kernel) {
+    if (!march_kernel_available(kernel)) {
+        state.SkipWithError("instruction set not available on this processor");
+        return;
+    }
     Deck d;
     d.A = 100.0f;
     d.B = 200.0f;
@@ -69,11 +75,12 @@ void BM_FZ(benchmark::State& state) {
     double x = 4.0;
     for (auto _ : state) {
         double det;
-        FZ(*a, x, det);
+        FZ(*a, x, det, kernel);
         benchmark::DoNotOptimize(det);
     }
 }
-BENCHMARK(BM_FZ)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FZ, baseline, MarchKernel::baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FZ, avx2, MarchKernel::avx2)->Unit(benchmark::kMicrosecond);
 
 void BM_Search(benchmark::State& state, fs::path dir) {
     auto a = prepared(load_deck(dir));

@@ -139,7 +139,19 @@ void FZ1(Analysis& a, SolutionSet& YW, const int* IZER, double X, double (&AK)[5
 // contribution to the march, the position at which each step ends, does not
 // depend on any state (see rkg_position).  So the march here carries vectors
 // 1..4 only, in lanes, and gives the same AK to the bit as FZ1.
-void FZ(Analysis& a, double X, double& DET) {
+//
+// Forced inline into each kernel below, so that the whole march (integrator,
+// derivatives, orthonormalisation) is compiled with that kernel's
+// instruction set.
+namespace {
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define SEKCJA_HAVE_AVX2_KERNEL 1
+#else
+#define SEKCJA_HAVE_AVX2_KERNEL 0
+#endif
+
+SEKCJA_ALWAYS_INLINE void characteristic_march(Analysis& a, double X, double& DET) {
     double Z[kStates + 2][4] = {};
     for (int k = 1; k <= 4; ++k) Z[KFREE[a.ISYM[1]][k] + 1][k - 1] = 1.0;
     a.X = X;
@@ -177,6 +189,45 @@ void FZ(Analysis& a, double X, double& DET) {
         for (int k = 1; k <= 4; ++k) AK[i][k] = AK[i][k] * a.SKALA;
     WYZN(AK, 4, DET);
     ++a.trace.NFZ;
+}
+
+void characteristic_baseline(Analysis& a, double X, double& DET) { characteristic_march(a, X, DET); }
+
+#if SEKCJA_HAVE_AVX2_KERNEL
+__attribute__((target("avx2"))) void characteristic_avx2(Analysis& a, double X, double& DET) {
+    characteristic_march(a, X, DET);
+}
+#endif
+
+}  // namespace
+
+bool march_kernel_available(MarchKernel k) {
+    switch (k) {
+        case MarchKernel::baseline:
+            return true;
+        case MarchKernel::avx2:
+#if SEKCJA_HAVE_AVX2_KERNEL
+            return __builtin_cpu_supports("avx2");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+void FZ(Analysis& a, double X, double& DET, MarchKernel k) {
+#if SEKCJA_HAVE_AVX2_KERNEL
+    if (k == MarchKernel::avx2) {
+        characteristic_avx2(a, X, DET);
+        return;
+    }
+#endif
+    (void)k;
+    characteristic_baseline(a, X, DET);
+}
+
+void FZ(Analysis& a, double X, double& DET) {
+    FZ(a, X, DET, march_kernel_available(MarchKernel::avx2) ? MarchKernel::avx2 : MarchKernel::baseline);
 }
 
 }  // namespace sekcja

@@ -52,4 +52,14 @@ void FZ1(Analysis& a, SolutionSet& YW, const int* IZER, double X, double (&AK)[5
 // of the chain at load parameter X (double).
 void FZ(Analysis& a, double X, double& DET);
 
+// The march of FZ is compiled for the baseline instruction set and, on
+// x86-64, once more for AVX2, whose four-wide registers hold the four solution
+// vectors of a step side by side; FZ takes the widest the processor offers.
+// Both perform the same IEEE operations in the same order (no contraction into
+// fused multiply-adds), so they give the same determinant to the bit.
+enum class MarchKernel { baseline, avx2 };
+bool march_kernel_available(MarchKernel k);
+// FZ with a chosen kernel, which must be available.
+void FZ(Analysis& a, double X, double& DET, MarchKernel k);
+
 }  // namespace sekcja

@@ -22,21 +22,4 @@ void ORTOGO(SolutionSet& YW, GramSchmidt& GS, int NS, int NV) {
     }
 }
 
-void ortho4(double (&Z)[kStates + 2][4]) {
-    for (int j = 0; j < 4; ++j) {
-        double g[4];
-        for (int k = 0; k <= j; ++k) {
-            double sum = 0.0;
-            for (int m = 2; m <= kStates + 1; ++m) sum = sum + Z[m][k] * Z[m][j];
-            g[k] = sum;
-        }
-        for (int k = 0; k < j; ++k) {
-            g[j] = g[j] - g[k] * g[k];
-            for (int m = 2; m <= kStates + 1; ++m) Z[m][j] = Z[m][j] - Z[m][k] * g[k];
-        }
-        g[j] = std::sqrt(g[j]);
-        for (int m = 2; m <= kStates + 1; ++m) Z[m][j] = Z[m][j] / g[j];
-    }
-}
-
 }  // namespace sekcja

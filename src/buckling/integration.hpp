@@ -2,6 +2,9 @@
 // vectors carried across a plate.
 #pragma once
 
+#include <cmath>
+
+#include "buckling/kernel.hpp"
 #include "model/analysis.hpp"
 
 namespace sekcja {
@@ -41,7 +44,7 @@ inline void RKG(double* Y, double* DY, int N, double KROK, double* QG, Deriv&& d
 // The position component of an RKG step: its derivative is 1 whatever the
 // state, so the position reached depends only on the start and the step.
 // The same operations as RKG on Y[1] with DY[1] = 1 and a cleared accumulator.
-inline double rkg_position(double xi, double KROK) {
+SEKCJA_ALWAYS_INLINE double rkg_position(double xi, double KROK) {
     double q = 0.0;
     for (int j = 0; j < 4; ++j) {
         const double k = KROK * 1.0;
@@ -57,7 +60,7 @@ inline double rkg_position(double xi, double KROK) {
 // Each vector undergoes exactly the operations of RKG; the position row is
 // left alone (see rkg_position).
 template <int L, class Deriv>
-inline void rkg_states(double (&Z)[kStates + 2][L], double KROK, Deriv&& deriv) {
+SEKCJA_ALWAYS_INLINE void rkg_states(double (&Z)[kStates + 2][L], double KROK, Deriv&& deriv) {
     double QG[kStates + 2][L];
     double DZ[kStates + 2][L];
     for (int m = 2; m <= kStates + 1; ++m)
@@ -86,7 +89,23 @@ void ORTOGO(SolutionSet& YW, GramSchmidt& GS, int NS, int NV);
 // ORTOGO restricted to the four independent solutions, held as Z[m][v]
 // (component m - 1 in row m = 2..9, vector v + 1 in lane v), every one of
 // them normalised.  Gives the first four vectors of ORTOGO(..., 8, 5) to the
-// bit: vector j there is computed from vectors 1..j only.
-void ortho4(double (&Z)[kStates + 2][4]);
+// bit: vector j there is computed from vectors 1..j only.  Inline so that it
+// is compiled with the instruction set of the march that calls it.
+SEKCJA_ALWAYS_INLINE void ortho4(double (&Z)[kStates + 2][4]) {
+    for (int j = 0; j < 4; ++j) {
+        double g[4];
+        for (int k = 0; k <= j; ++k) {
+            double sum = 0.0;
+            for (int m = 2; m <= kStates + 1; ++m) sum = sum + Z[m][k] * Z[m][j];
+            g[k] = sum;
+        }
+        for (int k = 0; k < j; ++k) {
+            g[j] = g[j] - g[k] * g[k];
+            for (int m = 2; m <= kStates + 1; ++m) Z[m][j] = Z[m][j] - Z[m][k] * g[k];
+        }
+        g[j] = std::sqrt(g[j]);
+        for (int m = 2; m <= kStates + 1; ++m) Z[m][j] = Z[m][j] / g[j];
+    }
+}
 
 }  // namespace sekcja

@@ -1,6 +1,7 @@
 // The plate-strip differential system of a buckling increment.
 #pragma once
 
+#include "buckling/kernel.hpp"
 #include "model/analysis.hpp"
 
 namespace sekcja {
@@ -59,7 +60,7 @@ void strip_coefficients(const Analysis& a, int p, float t, double x, StripCoeffi
 // scalar operations of FPR; the lanes only let the compiler process several
 // vectors per instruction.
 template <int L>
-inline void strip_derivatives(const StripCoefficients& c, const double (&Z)[kStates + 2][L],
+SEKCJA_ALWAYS_INLINE void strip_derivatives(const StripCoefficients& c, const double (&Z)[kStates + 2][L],
                               double (&DZ)[kStates + 2][L]) {
     for (int v = 0; v < L; ++v) {
         const double z1 = Z[2][v], z2 = Z[3][v], z3 = Z[4][v], z4 = Z[5][v];

@@ -1,7 +1,8 @@
 // The optimised march against a plain one written straight from the
 // plate-strip equations: for sections the bundled decks never reach (curved
 // plates, an angle-ply laminate, unequal walls, other junction angles and edge
-// codes) the characteristic function must agree to the last bit.
+// codes) the characteristic function must agree to the last bit, in every
+// instruction-set variant of the march.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -164,10 +165,19 @@ TEST(FastMarch, AgreesToTheBitWithThePlainMarch) {
         a.M = 1;
         for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
         for (double X : {0.0, 0.6, 3.3, 17.25}) {
-            double fast = 0.0;
-            FZ(a, X, fast);
             const double plain = plain_characteristic(a, X);
-            EXPECT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << "X = " << X << ": " << fast << " vs " << plain;
+            // Every compiled variant of the march the processor can run, and
+            // the one FZ picks by itself.
+            for (MarchKernel k : {MarchKernel::baseline, MarchKernel::avx2}) {
+                if (!march_kernel_available(k)) continue;
+                double fast = 0.0;
+                FZ(a, X, fast, k);
+                EXPECT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0)
+                    << "kernel " << static_cast<int>(k) << ", X = " << X << ": " << fast << " vs " << plain;
+            }
+            double chosen = 0.0;
+            FZ(a, X, chosen);
+            EXPECT_EQ(std::memcmp(&chosen, &plain, sizeof chosen), 0) << "X = " << X;
         }
     }
 }
