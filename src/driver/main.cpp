@@ -61,6 +61,21 @@ int fail(const std::string& message, int status) {
     return status;
 }
 
+// An earlier results file that is a plain file of its own is removed rather
+// than truncated: ext4 forces the blocks of a file truncated to zero length out
+// to disk (its safeguard for files rewritten in place), which costs about as
+// much as a whole analysis, while a new file costs nothing of the kind.  A
+// symbolic link, or a file with other hard links, is truncated and written
+// through as before.  If the removal fails, the truncating open below still
+// empties the file.
+void replace_results_file() {
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(kResultsFile, ec);
+    if (ec || st.type() != std::filesystem::file_type::regular) return;
+    if (std::filesystem::hard_link_count(kResultsFile, ec) != 1 || ec) return;
+    std::filesystem::remove(kResultsFile, ec);
+}
+
 int run() {
     std::ifstream deck_in(kDeckFile);
     if (!deck_in.is_open()) {
@@ -71,7 +86,8 @@ int run() {
         return fail(std::string(kDeckFile) + ": cannot be opened", kNotStarted);
     }
 
-    // Truncated before anything is read, so no results of an earlier run remain.
+    // Emptied before anything is read, so no results of an earlier run remain.
+    replace_results_file();
     std::ofstream wysk(kResultsFile, std::ios::binary | std::ios::trunc);
     if (!wysk.is_open()) return fail(std::string(kResultsFile) + ": cannot be written", kNotStarted);
 

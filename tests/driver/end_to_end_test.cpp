@@ -287,6 +287,36 @@ TEST(Program, ExitStatusAndMessagesOfEachKindOfEnd) {
     }
 }
 
+// The results file of an earlier run is replaced by a new one, except where
+// WYSK.TXT is a symbolic link or one of several hard links: there the results
+// are written through, into the file the user linked.
+TEST(Program, EarlierResultsFileIsReplacedOrWrittenThroughItsLinks) {
+    const fs::path deck = fs::path(SEKCJA_TEST_DATA) / "reference/kapa-80x80";
+    const std::string expected = slurp(deck / "expected-WYSK.TXT");
+    const std::string stale(20000, 'x');  // longer than the results
+
+    const fs::path d = scratch("links");
+    fs::copy_file(deck / "DA.TXT", d / "DA.TXT");
+
+    std::ofstream(d / "WYSK.TXT") << stale;
+    EXPECT_EQ(run_in(d).wysk, expected);
+    EXPECT_EQ(fs::symlink_status(d / "WYSK.TXT").type(), fs::file_type::regular);
+
+    fs::remove(d / "WYSK.TXT");
+    std::ofstream(d / "kept.txt") << stale;
+    fs::create_symlink("kept.txt", d / "WYSK.TXT");
+    EXPECT_EQ(run_in(d).wysk, expected);
+    EXPECT_TRUE(fs::is_symlink(d / "WYSK.TXT"));
+    EXPECT_EQ(slurp(d / "kept.txt"), expected);
+
+    fs::remove(d / "WYSK.TXT");
+    std::ofstream(d / "other-link.txt") << stale;
+    fs::create_hard_link(d / "other-link.txt", d / "WYSK.TXT");
+    EXPECT_EQ(run_in(d).wysk, expected);
+    EXPECT_EQ(slurp(d / "other-link.txt"), expected);
+    fs::remove_all(d);
+}
+
 TEST(Program, DeckAndUsageErrorsEndWithStatusTwo) {
     const fs::path d = scratch("usage");
     Process p = run_in(d);  // no deck at all
