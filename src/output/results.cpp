@@ -1,5 +1,6 @@
 #include "output/results.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,22 +14,36 @@ std::string format_field(float value) {
     // Not a number or an infinity: the word, right-justified in the field.
     if (std::isnan(v)) return "           NaN";
     if (std::isinf(v)) return v < 0.0 ? "     -Infinity" : "      Infinity";
-    // %.5e rounds the exact binary value correctly to six significant digits,
-    // carry included (9.999996 -> 1.00000e+01); shift the point one place left.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.5e", std::fabs(v));
-    // buf: d.ddddde[+-]XX
-    const char* e = buf;
-    while (*e != 'e' && *e != '\0') ++e;
-    const int exponent = std::atoi(e + 1) + 1;
-    std::string digits;
-    digits += buf[0];
-    digits.append(buf + 2, 5);
-    char out[32];
-    std::snprintf(out, sizeof out, "%s0.%sE%c%02d", v < 0.0 ? "-" : "", digits.c_str(),
-                  exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
-    std::string field(out);
-    if (field.size() < 14) field.insert(0, 14 - field.size(), ' ');
+    // Scientific with five decimals rounds the exact binary value correctly to
+    // six significant digits, ties to even, carry included (9.999996 ->
+    // 1.00000e+01): "d.ddddde[+-]XX".  Then the point moves one place left.
+    char sci[32];
+    const std::to_chars_result r =
+        std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, 5);
+    const char* e = sci;
+    while (e < r.ptr && *e != 'e') ++e;
+    int exponent = 0;
+    for (const char* c = e + 2; c < r.ptr; ++c) exponent = exponent * 10 + (*c - '0');
+    if (e[1] == '-') exponent = -exponent;
+    exponent += 1;
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+
+    // "[-]0.ddddddE[+-]XX", at least two exponent digits, right-justified.
+    char body[24];
+    int n = 0;
+    if (v < 0.0) body[n++] = '-';
+    body[n++] = '0';
+    body[n++] = '.';
+    body[n++] = sci[0];
+    for (int i = 2; i < 7; ++i) body[n++] = sci[i];
+    body[n++] = 'E';
+    body[n++] = exponent < 0 ? '-' : '+';
+    char digits[8];
+    const std::to_chars_result x = std::to_chars(digits, digits + sizeof digits, magnitude);
+    if (x.ptr - digits < 2) body[n++] = '0';
+    for (const char* c = digits; c < x.ptr; ++c) body[n++] = *c;
+    std::string field(n < 14 ? static_cast<std::size_t>(14 - n) : 0u, ' ');
+    field.append(body, static_cast<std::size_t>(n));
     return field;
 }
 

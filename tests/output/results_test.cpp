@@ -6,11 +6,17 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace sekcja {
 namespace {
@@ -33,6 +39,9 @@ TEST(ResultField, SixSignificantDigitsInFourteenColumns) {
         // The seventh digit of the exact binary value decides, not the literal:
         {1.234565f, "  0.123457E+01"},     // 1.23456501...
         {2.345675f, "  0.234567E+01"},     // 2.34567499...
+        // An exact tie (a seven-digit integer ending in 5) goes to the even digit.
+        {1234565.0f, "  0.123456E+07"},
+        {1234575.0f, "  0.123458E+07"},
         {1.0e-30f, "  0.100000E-29"},
         {1.4e-45f, "  0.140130E-44"},      // smallest subnormal
         {3.0e38f, "  0.300000E+39"},
@@ -45,6 +54,50 @@ TEST(ResultField, SixSignificantDigitsInFourteenColumns) {
         SCOPED_TRACE(c.field);
         EXPECT_EQ(format_field(c.value), c.field);
     }
+}
+
+// The field built the plain way, from the C library's own correctly rounded
+// conversion: the oracle for the sample below.
+std::string printf_field(float value) {
+    const double v = value;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.5e", std::fabs(v));
+    const char* e = std::strchr(buf, 'e');
+    const int exponent = std::atoi(e + 1) + 1;
+    char out[32];
+    std::snprintf(out, sizeof out, "%s0.%c%.5sE%c%02d", v < 0.0 ? "-" : "", buf[0], buf + 2,
+                  exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    std::string field(out);
+    if (field.size() < 14) field.insert(0, 14 - field.size(), ' ');
+    return field;
+}
+
+TEST(ResultField, AgreesWithTheCLibraryConversionOverTheWholeRange) {
+    std::vector<float> sample;
+    std::mt19937 rng(20261213);
+    // Random bit patterns: every binade, subnormals included.
+    for (int i = 0; i < 200000; ++i) {
+        std::uint32_t bits = rng();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f) && f != 0.0f) sample.push_back(f);
+    }
+    // Exact ties and near-ties at the sixth digit, and both sides of powers of ten.
+    for (std::uint32_t k = 1000005; k < 16777216; k += 1130) sample.push_back(static_cast<float>(k));
+    for (std::uint32_t k = 10000050; k < 16777216; k += 99990) sample.push_back(static_cast<float>(k));
+    for (int p = -44; p <= 38; ++p) {
+        const float t = static_cast<float>(std::pow(10.0, p));
+        for (float f : {t, std::nextafter(t, 0.0f), std::nextafter(t, INFINITY)}) {
+            sample.push_back(f);
+            sample.push_back(-f);
+        }
+    }
+    int mismatches = 0;
+    for (float f : sample) {
+        const std::string got = format_field(f), want = printf_field(f);
+        if (got != want && ++mismatches <= 5) ADD_FAILURE() << f << ": " << got << " vs " << want;
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << sample.size();
 }
 
 TEST(ResultRecord, ColumnsAndLineEnd) {
