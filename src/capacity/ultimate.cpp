@@ -78,8 +78,9 @@ float last_certain_point(const EquilibriumState& s, float x, float XKON, float X
         std::memcpy(&inv_unit, &ub, sizeof inv_unit);
         const float y = x + XKROK;
         const float d = y - x;
+        // XKROK in units of the binade; beyond 2^52 every double is an integer.
         const double r = static_cast<double>(XKROK) * inv_unit;
-        const bool tie = r - std::floor(r) == 0.5;
+        const bool tie = r < 0x1p52 && r - static_cast<double>(static_cast<std::int64_t>(r)) == 0.5;
         if (!(d > 0.0f)) return x;
         const double room = (static_cast<double>(top) - static_cast<double>(x)) / static_cast<double>(d);
         if (tie || !(y < top) || room < 4.0) {
