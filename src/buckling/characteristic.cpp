@@ -163,9 +163,10 @@ SEKCJA_ALWAYS_INLINE void characteristic_march(Analysis& a, double X, double& DE
         a.IPL = p;
         const PlateSteps st = plate_steps(a, p);
         double xi = a.ETA1[p];
+        plate_coefficients(a, p, X, c);
         for (int k = 1; k <= a.KR[p]; ++k) {
             a.ETAS = st.half + static_cast<float>(xi);
-            strip_coefficients(a, p, a.ETAS, X, c);
+            step_coefficients(a, p, a.ETAS, c);
             rkg_states<4>(Z, st.krok, deriv);
             xi = rkg_position(xi, st.krok);
             ortho4(Z);

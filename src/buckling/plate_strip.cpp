@@ -2,40 +2,23 @@
 
 namespace sekcja {
 
-void strip_coefficients(const Analysis& a, int p, float etas, double x, StripCoefficients& c) {
+void plate_coefficients(const Analysis& a, int p, double x, StripCoefficients& c) {
     const double b = a.BP[p];
     const double h = a.HP[p];
     const double lam = a.LAM[p];
-    const double e = a.EPS0;
-    const double t = etas;
-    const double k21 = a.ABD[p][2][1];
-    const double k22 = a.ABD[p][2][2];
-    const double nx0 = a.N0[p][1];
     const auto& d = a.ABDI[p];
 
     // Curvature of a plate curved across its width (0 for a flat plate).
     const float kappa_f = a.R[p] == 0.0f ? 0.0f : static_cast<float>(1.0 / static_cast<double>(a.R[p]));
     const double kap = kappa_f;
-    // Relative pre-buckling stress at the step midpoint.
-    const double s = static_cast<float>(
-        (static_cast<double>(a.SIG2[p]) - static_cast<double>(a.SIG1[p])) * t + static_cast<double>(a.SIG1[p]));
-
-    // Pre-buckling strains at the point: the shortening omega and the free
-    // transverse expansion psi enter as stretch factors (1 - omega), (1 + psi).
-    const double es = e * s;
-    const double omega = es * x;
-    const double psi = ((es * x) * k21) / k22;
-    const double phi1 = ((es * (kap * x)) * k21) / k22;
-    const double phi2 = ((es * ((kap * kap) * x)) * k21) / k22;
 
     c.b = b;
     c.h = h;
     c.lam = lam;
     c.kap = kap;
-    c.es = es;
     c.x = x;
-    c.k21 = k21;
-    c.k22 = k22;
+    c.k21 = a.ABD[p][2][1];
+    c.k22 = a.ABD[p][2][2];
     c.c11 = d[1][1];
     c.c12 = d[1][2];
     c.c14 = d[1][4];
@@ -54,8 +37,6 @@ void strip_coefficients(const Analysis& a, int p, float etas, double x, StripCoe
     c.c55 = d[5][5];
     c.c63 = d[6][3];
     c.c66 = d[6][6];
-    c.psi1 = psi + 1;
-    c.stretch = 1 - omega;
     c.kh = kap * h;
     c.m6a = -(((h * 2) / (b * b)) * lam);
     c.m6b = ((kap * h) / b) * lam;
@@ -64,23 +45,55 @@ void strip_coefficients(const Analysis& a, int p, float etas, double x, StripCoe
     c.l2hb = (lam * lam) * (h / (b * b));
     c.mden = d[4][4] - (d[4][1] * d[4][1]) / d[1][1];
     c.d8a = ((h * 2) / b) * lam;
+    c.bb = b * b;
+    c.nhbk = -((h / b) * kap);
+    c.kk = kap * kap;
+    c.l2 = lam * lam;
+    c.hb = h / b;
+    c.kb = kap * b;
+}
+
+void step_coefficients(const Analysis& a, int p, float etas, StripCoefficients& c) {
+    const double b = c.b;
+    const double lam = c.lam;
+    const double kap = c.kap;
+    const double x = c.x;
+    const double k21 = c.k21;
+    const double k22 = c.k22;
+    const double e = a.EPS0;
+    const double t = etas;
+    const double nx0 = a.N0[p][1];
+    // Relative pre-buckling stress at the step midpoint.
+    const double s = static_cast<float>(
+        (static_cast<double>(a.SIG2[p]) - static_cast<double>(a.SIG1[p])) * t + static_cast<double>(a.SIG1[p]));
+
+    // Pre-buckling strains at the point: the shortening omega and the free
+    // transverse expansion psi enter as stretch factors (1 - omega), (1 + psi).
+    const double es = e * s;
+    const double omega = es * x;
+    const double psi = ((es * x) * k21) / k22;
+    const double phi1 = ((es * (kap * x)) * k21) / k22;
+    const double phi2 = ((es * ((kap * kap) * x)) * k21) / k22;
+
+    c.es = es;
+    c.psi1 = psi + 1;
+    c.stretch = 1 - omega;
     c.tbphi1 = (t * b) * phi1;
     c.tbphi2 = (t * b) * phi2;
     c.phi1t = phi1 * t;
     c.psi1lam = (psi + 1) * lam;
     c.tlphi1 = (t * lam) * phi1;
-    c.bb = b * b;
-    c.nhbk = -((h / b) * kap);
     // (lam*lam) times the longitudinal pre-buckling force (x*nx0)*s at the point.
     c.l2nxs = (lam * lam) * ((x * nx0) * s);
     c.bbt = (b * b) * t;
-    c.kk = kap * kap;
     c.tb = t * b;
     c.eskx = es * (kap * x);
-    c.l2 = lam * lam;
     c.sxn = (s * x) * nx0;
-    c.hb = h / b;
-    c.kb = kap * b;
+}
+
+void strip_coefficients(const Analysis& a, int p, float etas, double x, StripCoefficients& c) {
+    plate_coefficients(a, p, x, c);
+    step_coefficients(a, p, etas, c);
 }
 
 void FPR(const Analysis& a, const double* Y, double* DY) {

@@ -55,6 +55,13 @@ struct StripCoefficients {
 // The coefficients of plate p at the step midpoint t and load parameter x.
 void strip_coefficients(const Analysis& a, int p, float t, double x, StripCoefficients& c);
 
+// The same in two parts: those that stay the same across plate p at load
+// parameter x, formed once per plate, and those that vary with the step
+// midpoint t (the pre-buckling stress and strains there), formed at every step
+// on top of the first.
+void plate_coefficients(const Analysis& a, int p, double x, StripCoefficients& c);
+void step_coefficients(const Analysis& a, int p, float t, StripCoefficients& c);
+
 // Derivatives DZ[2..9] of L state vectors at once: Z[m][v] is Y[m] of vector v
 // (the state z1..z8 in m = 2..9, as for FPR; row 1, the position, is unused).  Every vector goes through exactly the
 // scalar operations of FPR; the lanes only let the compiler process several
