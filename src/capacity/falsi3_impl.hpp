@@ -95,10 +95,41 @@ void FALSI3(Fn&& f, float XPOCZ, float XKON, float XKROK, float DOKL, bool& foun
     if (b.found) falsi3_refine(f, b, DOKL, found, root);
 }
 
-// The scan of falsi3_scan on the equilibrium function F of a perfect section
-// (X0 = 0), giving the same bracket without evaluating every scan point: see
-// ultimate.cpp.  Falls back to the plain scan wherever its argument does not
-// hold.
+// The amplitude scan of the moment-ratio loop: falsi3_scan and FALSI3 on the
+// equilibrium function F, for one section (X0, A1A1111) and one window (XKON,
+// XKROK) at a changing moment ratio and start.  For a perfect section (X0 = 0)
+// it gives the same bracket without evaluating every scan point (see
+// ultimate.cpp), and falls back to the plain scan wherever its argument does
+// not hold.  What stays the same from step to step is worked out once; the
+// object remembers the spacing of the scan points in the last binade it
+// visited.
+class AmplitudeScan {
+public:
+    AmplitudeScan(float X0, float A1A1111, float XKON, float XKROK);
+
+    // The bracket of falsi3_scan on F at moment ratio MMKR from XPOCZ.
+    Falsi3Bracket bracket(float MMKR, float XPOCZ);
+    // FALSI3 on F at moment ratio MMKR from XPOCZ: the same found and root.
+    void root(float MMKR, float XPOCZ, float DOKL, bool& found, float& root);
+
+private:
+    float last_certain_point(float MMKR, float x);
+    bool certainly_positive(float MMKR, float x) const;
+
+    EquilibriumState s_;
+    float XKON_, XKROK_;
+    bool skipping_;  // the section and window allow skipping at all
+    // Scan points in the binade [2^binade_, top_): x + XKROK is x + step_,
+    // unless the step is a tie there or the sum leaves the binade.
+    int binade_ = -1000;
+    float top_ = 0.0f;
+    bool tie_ = false;
+    bool step_known_ = false;
+    float step_ = 0.0f;
+    double inv_step_ = 0.0;
+};
+
+// One scan with a new AmplitudeScan: the same bracket as falsi3_scan on F.
 Falsi3Bracket equilibrium_scan(const EquilibriumState& s, float XPOCZ, float XKON, float XKROK);
 
 // FALSI3 on F with the scan of equilibrium_scan: the same found and root.

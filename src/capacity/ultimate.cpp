@@ -11,11 +11,13 @@ namespace sekcja {
 // Equilibrium of the post-buckling path at moment ratio MMKR with amplitude x:
 // MMKR = (1 + x^2/A1A1111) * x / (X0 + x).  With X0 = 0 (a perfect section)
 // the amplitude grows from zero at MMKR = 1 as sqrt((MMKR - 1)*A1A1111).
-float F(const EquilibriumState& s, float x) {
+namespace {
+inline __attribute__((always_inline)) float equilibrium_value(const EquilibriumState& s, float x) {
     return s.MMKR - ((x * x / s.A1A1111 + 1.0f) * x) / (s.X0 + x);
 }
+}  // namespace
 
-namespace {
+float F(const EquilibriumState& s, float x) { return equilibrium_value(s, x); }
 
 // Skipping the amplitude scan.
 //
@@ -45,59 +47,82 @@ namespace {
 //   single precision.  Across a binade boundary, or on a tie, the points are
 //   formed one by one with the scan's own addition.
 //
-// So the last scan point that is certainly positive (and not beyond XKON) can
-// be found by galloping and bisection over k, starting from the analytic
-// estimate of where the test stops passing.  Every point up to it would have
-// been positive in the full scan, which therefore would have passed it
-// without a sign change; running the full scan from that point on gives the
-// very bracket, values and all, of the scan from XPOCZ.
-bool certainly_positive(const EquilibriumState& s, float x, float XKON) {
-    if (!(x <= XKON)) return false;
-    const float v = x * x / s.A1A1111 + 1.0f;
-    return static_cast<double>(v) * (1.0 + 0x1p-21) < static_cast<double>(s.MMKR);
+// So a scan point that is certainly positive (and not beyond XKON), close to
+// where the test stops passing, can be found from the analytic estimate of
+// that place, checked, or else by galloping and bisection over k.  Every
+// point up to it would have been positive in the full scan, which therefore
+// would have passed it without a sign change; running the full scan from that
+// point on gives the very bracket, values and all, of the scan from XPOCZ.
+
+AmplitudeScan::AmplitudeScan(float X0, float A1A1111, float XKON, float XKROK) : XKON_(XKON), XKROK_(XKROK) {
+    s_.X0 = X0;
+    s_.A1A1111 = A1A1111;
+    skipping_ = X0 == 0.0f && A1A1111 > 0.0f && std::isfinite(A1A1111) && XKROK > 0.0f && std::isfinite(XKROK) &&
+                std::isfinite(XKON);
+}
+
+inline bool AmplitudeScan::certainly_positive(float MMKR, float x) const {
+    if (!(x <= XKON_)) return false;
+    const float v = x * x / s_.A1A1111 + 1.0f;
+    return static_cast<double>(v) * (1.0 + 0x1p-21) < static_cast<double>(MMKR);
 }
 
 // The last scan point from x on, up to which every point is certainly
 // positive; x itself when it is not.
-float last_certain_point(const EquilibriumState& s, float x, float XKON, float XKROK) {
-    if (!certainly_positive(s, x, XKON)) return x;
+float AmplitudeScan::last_certain_point(float MMKR, float x) {
+    if (!certainly_positive(MMKR, x)) return x;
     // Where v (1 + 2^-21) reaches MMKR, roughly.
-    const double edge = static_cast<double>(s.MMKR) / (1.0 + 0x1p-21) - 1.0;
-    const double guess = edge > 0.0 ? std::sqrt(edge * static_cast<double>(s.A1A1111)) : 0.0;
+    const double edge = static_cast<double>(MMKR) / (1.0 + 0x1p-21) - 1.0;
+    const double guess = edge > 0.0 ? std::sqrt(edge * static_cast<double>(s_.A1A1111)) : 0.0;
     for (;;) {
         // Binade of x (a normal positive float): [2^e, top), unit 2^(e-23).
         std::uint32_t xb;
         std::memcpy(&xb, &x, sizeof xb);
         const int e = static_cast<int>(xb >> 23) - 127;
         if (e >= 126) return x;
-        const std::uint32_t tb = static_cast<std::uint32_t>(e + 1 + 127) << 23;
-        float top;
-        std::memcpy(&top, &tb, sizeof top);
-        const std::uint64_t ub = static_cast<std::uint64_t>(1023 + 23 - e) << 52;
-        double inv_unit;  // 2^(23-e)
-        std::memcpy(&inv_unit, &ub, sizeof inv_unit);
-        const float y = x + XKROK;
-        const float d = y - x;
-        // XKROK in units of the binade; beyond 2^52 every double is an integer.
-        const double r = static_cast<double>(XKROK) * inv_unit;
-        const bool tie = r < 0x1p52 && r - static_cast<double>(static_cast<std::int64_t>(r)) == 0.5;
-        if (!(d > 0.0f)) return x;
-        const double room = (static_cast<double>(top) - static_cast<double>(x)) / static_cast<double>(d);
-        if (tie || !(y < top) || room < 4.0) {
+        if (e != binade_) {
+            binade_ = e;
+            const std::uint32_t tb = static_cast<std::uint32_t>(e + 1 + 127) << 23;
+            std::memcpy(&top_, &tb, sizeof top_);
+            const std::uint64_t ub = static_cast<std::uint64_t>(1023 + 23 - e) << 52;
+            double inv_unit;  // 2^(23-e)
+            std::memcpy(&inv_unit, &ub, sizeof inv_unit);
+            // XKROK in units of the binade; beyond 2^52 every double is an integer.
+            const double r = static_cast<double>(XKROK_) * inv_unit;
+            tie_ = r < 0x1p52 && r - static_cast<double>(static_cast<std::int64_t>(r)) == 0.5;
+            step_known_ = false;
+        }
+        const float y = x + XKROK_;
+        if (!step_known_ && !tie_ && y < top_) {
+            // Every point of the binade whose sum stays inside it moves by this.
+            step_ = y - x;
+            inv_step_ = 1.0 / static_cast<double>(step_);
+            step_known_ = step_ > 0.0f;
+        }
+        // How many steps fit below the top; the product with the reciprocal
+        // may be a rounding off, which the margin of two steps absorbs.
+        const double room = step_known_ ? (static_cast<double>(top_) - static_cast<double>(x)) * inv_step_ : 0.0;
+        if (tie_ || !(y < top_) || !step_known_ || room < 4.0) {
             // One point at a time, exactly as the scan forms it.
-            if (!certainly_positive(s, y, XKON)) return x;
+            if (!(y > x) || !certainly_positive(MMKR, y)) return x;
             x = y;
             continue;
         }
+        const float d = step_;
         // Points x + k*d, k = 0..K, all below top - d.
         const long K = static_cast<long>(room) - 2;
         const auto point = [x, d](long k) { return x + static_cast<float>(k) * d; };
-        const auto ok = [&](long k) { return certainly_positive(s, point(k), XKON); };
+        const auto ok = [&](long k) { return certainly_positive(MMKR, point(k)); };
         long kg = 0;
         if (guess > static_cast<double>(x)) {
-            const double g = (guess - static_cast<double>(x)) / static_cast<double>(d);
+            const double g = (guess - static_cast<double>(x)) * inv_step_;
             kg = g < static_cast<double>(K) ? static_cast<long>(g) : K;
         }
+        // The scan needs only some certainly positive point to start from,
+        // not the last one: from a point a couple of steps below the estimate
+        // the full scan walks the rest, a few evaluations of F, which costs
+        // less than pinning the last point down.
+        if (kg > 2 && kg < K && ok(kg - 2)) return point(kg - 2);
         // Bracket the last passing k between lo (passes) and hi (fails, or K + 1).
         long lo = 0, hi = K + 1;
         if (ok(kg)) {
@@ -133,23 +158,30 @@ float last_certain_point(const EquilibriumState& s, float x, float XKON, float X
     }
 }
 
-}  // namespace
+Falsi3Bracket AmplitudeScan::bracket(float MMKR, float XPOCZ) {
+    s_.MMKR = MMKR;
+    float start = XPOCZ;
+    if (skipping_ && std::isfinite(MMKR) && XPOCZ >= 1.0E-30f && std::isfinite(XPOCZ))
+        start = last_certain_point(MMKR, XPOCZ);
+    const EquilibriumState& s = s_;
+    return falsi3_scan([&s](float x) { return equilibrium_value(s, x); }, start, XKON_, XKROK_);
+}
+
+void AmplitudeScan::root(float MMKR, float XPOCZ, float DOKL, bool& found, float& root) {
+    root = 0.0f;
+    found = false;
+    const Falsi3Bracket b = bracket(MMKR, XPOCZ);
+    const EquilibriumState& s = s_;
+    if (b.found) falsi3_refine([&s](float x) { return equilibrium_value(s, x); }, b, DOKL, found, root);
+}
 
 Falsi3Bracket equilibrium_scan(const EquilibriumState& s, float XPOCZ, float XKON, float XKROK) {
-    float start = XPOCZ;
-    if (s.X0 == 0.0f && s.A1A1111 > 0.0f && std::isfinite(s.A1A1111) && std::isfinite(s.MMKR) &&
-        XKROK > 0.0f && std::isfinite(XKROK) && XPOCZ >= 1.0E-30f && std::isfinite(XPOCZ) &&
-        std::isfinite(XKON))
-        start = last_certain_point(s, XPOCZ, XKON, XKROK);
-    return falsi3_scan([&s](float x) { return F(s, x); }, start, XKON, XKROK);
+    return AmplitudeScan(s.X0, s.A1A1111, XKON, XKROK).bracket(s.MMKR, XPOCZ);
 }
 
 void equilibrium_root(const EquilibriumState& s, float XPOCZ, float XKON, float XKROK, float DOKL,
                       bool& found, float& root) {
-    root = 0.0f;
-    found = false;
-    const Falsi3Bracket b = equilibrium_scan(s, XPOCZ, XKON, XKROK);
-    if (b.found) falsi3_refine([&s](float x) { return F(s, x); }, b, DOKL, found, root);
+    AmplitudeScan(s.X0, s.A1A1111, XKON, XKROK).root(s.MMKR, XPOCZ, DOKL, found, root);
 }
 
 // Model of the bent box: flanges of width A and thickness HA (one in
@@ -204,11 +236,12 @@ void SZEROKOSC(Analysis& a, Output& out) {
     st.MMKR = start;
     int NGR = 1;
 
+    AmplitudeScan scan(st.X0, st.A1A1111, XKON, XKROK);
     for (;;) {
         ++tr.MMKR_steps;
         bool found = false;
         float root = 0.0f;
-        equilibrium_root(st, XPOCZ, XKON, XKROK, DOKL, found, root);
+        scan.root(st.MMKR, XPOCZ, DOKL, found, root);
         if (!found) throw Stop(stops::kMinimum);
         const float X = root;
         const float ETAX = 1.0f / ((X * 0.5f + st.X0) * ((st.MMKR * st.A1A0) * X) + 1.0f);

@@ -146,6 +146,50 @@ TEST(EquilibriumScan, SkippingGivesTheBracketOfTheFullScan) {
     EXPECT_GT(adverse, 20);
 }
 
+// One scanner through a whole moment-ratio loop, as the limit-state search
+// uses it: each step starts from 0.8 of the previous amplitude, and the
+// spacing of the scan points it remembers from earlier steps and binades
+// must not change any bracket.  Steps of 1.0E-4 and coarse ones, slender and
+// stocky sections, amplitudes that cross several binades.
+TEST(EquilibriumScan, OneScannerThroughAMomentRatioLoop) {
+    const struct {
+        float A1A1111, XKROK, dM;
+        int steps;
+    } loops[] = {
+        {4.0f, 0.0001f, 0.0001f, 1500},  {250.0f, 0.0001f, 0.0001f, 400}, {0.05f, 0.0001f, 0.0001f, 3000},
+        {30.0f, 0.0001f, 0.01f, 150},    {900.0f, 0.0003f, 0.003f, 40},   {2.0f, 3.0f * 0x1p-24f, 0.0001f, 40},
+    };
+    for (const auto& l : loops) {
+        EquilibriumState s;
+        s.X0 = 0.0f;
+        s.A1A0 = 0.1f;
+        s.A1A1111 = l.A1A1111;
+        s.MMKR = 1.0f + 1.0E-5f;
+        const float XKON = 100.5f;
+        AmplitudeScan scan(s.X0, s.A1A1111, XKON, l.XKROK);
+        float XPOCZ = 1.0E-7f;
+        for (int n = 0; n < l.steps; ++n) {
+            SCOPED_TRACE(describe({s, XPOCZ, XKON, l.XKROK}));
+            const auto f = [&s](float x) { return F(s, x); };
+            const Falsi3Bracket full = falsi3_scan(f, XPOCZ, XKON, l.XKROK);
+            const Falsi3Bracket fast = scan.bracket(s.MMKR, XPOCZ);
+            ASSERT_EQ(full.found, fast.found);
+            ASSERT_EQ(bits(full.x1), bits(fast.x1));
+            ASSERT_EQ(bits(full.f1), bits(fast.f1));
+            ASSERT_EQ(bits(full.x2), bits(fast.x2));
+            bool found_full = false, found_fast = false;
+            float root_full = 0.0f, root_fast = 0.0f;
+            FALSI3(f, XPOCZ, XKON, l.XKROK, 1.0E-4f, found_full, root_full);
+            scan.root(s.MMKR, XPOCZ, 1.0E-4f, found_fast, root_fast);
+            ASSERT_EQ(found_full, found_fast);
+            ASSERT_EQ(bits(root_full), bits(root_fast));
+            if (!found_full) break;
+            XPOCZ = root_full * 0.8f;
+            s.MMKR = s.MMKR + l.dM;
+        }
+    }
+}
+
 TEST(EquilibriumScan, CasesWithoutSkippingAgreeToo) {
     const Case cases[] = {
         // no positive root: no sign change up to XKON
