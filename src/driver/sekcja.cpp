@@ -142,7 +142,14 @@ void buckling_phase(Analysis& a, Output& out) {
     const int passes = (a.MKON - a.MPOCZ + a.MKROK) / a.MKROK;
     a.MODM_first = a.MPOCZ;
     a.MODM_step = a.MKROK;
-    a.MODM.assign(static_cast<std::size_t>(passes > 0 ? passes : 0) * kMaxPlates * kStates * kMaxPoints, 0.0f);
+    a.MODM_points = 0;
+    for (int i = 1; i <= a.NR; ++i) {
+        a.MODM_offset[i] = a.MODM_points;
+        a.MODM_points += a.KR[i] + 1;
+    }
+    a.MODM.assign(static_cast<std::size_t>(passes > 0 ? passes : 0) * static_cast<std::size_t>(a.MODM_points) *
+                      kStates,
+                  0.0f);
     const float xkon = scan_end(a);
     a.M = a.MPOCZ;
     for (int pass = 1; pass <= passes; ++pass) {

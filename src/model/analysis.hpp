@@ -39,7 +39,7 @@ constexpr int kMaxHalfWaves = 50;  // half-wave numbers of the search
 // storage is allocated zero-filled (see Analysis::operator new), and the
 // pages the analysis never reaches are then never touched.
 struct ModeRecoveryWork {
-    double WZ[kMaxPoints + 1][kStates + 1][6];  // YW of state b (b = 0..501): [b][component][vector]
+    double WZ[kMaxPoints + 1][kStates][5];      // YW of state b (b = 0..501): [b][component-1][vector-1]
     double RZ[kMaxPoints + 2][15];              // packed Gram-Schmidt rows of state b
     double CZ[kMaxPoints + 3][5];               // combination coefficients of state b, in slot b+1
 };
@@ -171,15 +171,21 @@ struct Analysis {
     double PIERM[kMaxHalfWaves + 1] = {};
     double PMIN = 0.0;
     int MMIN = 0;
-    // Scaled mode per half-wave number of the search range, single precision,
-    // 20 x 8 x 501 values for each; sized by the buckling phase for the range
-    // it searches (at most 50 half-wave numbers), so the store costs memory
-    // only for the half-wave numbers actually searched.
+    // Scaled mode per half-wave number of the search range, single precision:
+    // the eight components of every point of the section, plate after plate
+    // (plate i starts at point MODM_offset[i]), for each half-wave number.
+    // Sized by the buckling phase for the section and the range it searches
+    // (at most 50 half-wave numbers of at most 501 points), so the store
+    // holds just what is used.
     ZeroFilledFloats MODM;
     int MODM_first = 1, MODM_step = 1;
+    int MODM_points = 0;
+    int MODM_offset[kMaxPlates + 1] = {};
     float& modm(int m, int i, int j, int p) {
         const std::size_t slot = static_cast<std::size_t>((m - MODM_first) / MODM_step);
-        return MODM[(((slot * kMaxPlates + (i - 1)) * kMaxPoints + (p - 1)) * kStates) + (j - 1)];
+        const std::size_t point = slot * static_cast<std::size_t>(MODM_points) +
+                                  static_cast<std::size_t>(MODM_offset[i] + (p - 1));
+        return MODM[point * kStates + (j - 1)];
     }
 
     // ---- shared scalars of the march ----------------------------------------

@@ -50,12 +50,12 @@ void unpack(const double* rz, GramSchmidt& GS) {
 
 void store(ModeRecoveryWork& w, int nst, const SolutionSet& YW) {
     for (int m = 1; m <= kStates; ++m)
-        for (int j = 1; j <= 5; ++j) w.WZ[nst][m][j] = YW[m][j];
+        for (int j = 1; j <= 5; ++j) w.WZ[nst][m - 1][j - 1] = YW[m][j];
 }
 
 void reload(const ModeRecoveryWork& w, int nst, SolutionSet& YW) {
     for (int m = 1; m <= kStates; ++m)
-        for (int j = 1; j <= 5; ++j) YW[m][j] = w.WZ[nst][m][j];
+        for (int j = 1; j <= 5; ++j) YW[m][j] = w.WZ[nst][m - 1][j - 1];
 }
 
 }  // namespace
