@@ -153,14 +153,26 @@ std::string format_value(float v) {
 
 }  // namespace
 
-Deck read_deck(std::istream& in, const std::string& file) {
+Deck read_deck_text(const std::string& text, const std::string& file) {
+    // Line by line as a stream's getline would give them: a line feed ends a
+    // line, and text after the last line feed is a last line.
     std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(begin));
+            break;
+        }
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
     }
-    if (in.bad()) throw DeckError(file + ": cannot be read");
+    return read_deck_lines(std::move(lines), file);
+}
+
+Deck read_deck_lines(std::vector<std::string> lines, const std::string& file) {
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
     // A byte-order mark left by some editors is not part of the first value.
     if (!lines.empty() && lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines[0].erase(0, 3);
 

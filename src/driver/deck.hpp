@@ -4,6 +4,8 @@
 #include <istream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sekcja {
 
@@ -24,9 +26,22 @@ public:
     explicit DeckError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Reads the seven values by the deck's record rules.  `file` names the deck in
-// messages.  Throws DeckError.
-Deck read_deck(std::istream& in, const std::string& file);
+// Reads the seven values by the deck's record rules from the lines of the
+// deck (without their line feeds).  `file` names the deck in messages.
+// Throws DeckError.
+Deck read_deck_lines(std::vector<std::string> lines, const std::string& file);
+
+// The same from the whole text of the deck, split into lines at line feeds.
+Deck read_deck_text(const std::string& text, const std::string& file);
+
+// The same from a stream, read to its end.
+inline Deck read_deck(std::istream& in, const std::string& file) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    if (in.bad()) throw DeckError(file + ": cannot be read");
+    return read_deck_lines(std::move(lines), file);
+}
 
 // Rejects values that make the analysis meaningless: a width, length,
 // thickness, modulus or yield stress that is not a positive finite number, a

@@ -4,13 +4,15 @@
 // Exit status: 0 complete run, 1 analysis stopped, 2 the run could not start
 // (usage, deck or file error).
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <cstring>
 #include <new>
 #include <string>
-#include <system_error>
 
 #include "driver/deck.hpp"
 #include "driver/sekcja.hpp"
@@ -56,8 +58,14 @@ const char* const kHelp =
     "Exit status: 0 complete run, 1 analysis stopped (its message is on standard\n"
     "error), 2 usage, deck or file error.\n";
 
+// The executable works with C streams only: a C++ stream would construct the
+// classic locale with all its facets at start-up, a noticeable part of the
+// wall time of a run that takes a few milliseconds.
+
+void put(std::FILE* f, const std::string& text) { std::fwrite(text.data(), 1, text.size(), f); }
+
 int fail(const std::string& message, int status) {
-    std::cerr << "sekcja: " << message << '\n';
+    put(stderr, "sekcja: " + message + "\n");
     return status;
 }
 
@@ -69,18 +77,29 @@ int fail(const std::string& message, int status) {
 // through as before.  If the removal fails, the truncating open below still
 // empties the file.
 void replace_results_file() {
-    std::error_code ec;
-    const auto st = std::filesystem::symlink_status(kResultsFile, ec);
-    if (ec || st.type() != std::filesystem::file_type::regular) return;
-    if (std::filesystem::hard_link_count(kResultsFile, ec) != 1 || ec) return;
-    std::filesystem::remove(kResultsFile, ec);
+    struct stat st;
+    if (::lstat(kResultsFile, &st) != 0) return;
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1) ::unlink(kResultsFile);
+}
+
+// The whole deck file, or false when it cannot be opened or read (errno tells
+// which).
+bool read_file(const char* path, std::string& text) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
 }
 
 int run() {
-    std::ifstream deck_in(kDeckFile);
-    if (!deck_in.is_open()) {
-        std::error_code ec;
-        if (!std::filesystem::exists(kDeckFile, ec))
+    std::string deck_text;
+    errno = 0;
+    if (!read_file(kDeckFile, deck_text)) {
+        if (errno == ENOENT)
             return fail(std::string(kDeckFile) + ": deck not found in the current directory",
                         kNotStarted);
         return fail(std::string(kDeckFile) + ": cannot be opened", kNotStarted);
@@ -88,19 +107,20 @@ int run() {
 
     // Emptied before anything is read, so no results of an earlier run remain.
     replace_results_file();
-    std::ofstream wysk(kResultsFile, std::ios::binary | std::ios::trunc);
-    if (!wysk.is_open()) return fail(std::string(kResultsFile) + ": cannot be written", kNotStarted);
+    std::FILE* wysk = std::fopen(kResultsFile, "wb");
+    if (wysk == nullptr) return fail(std::string(kResultsFile) + ": cannot be written", kNotStarted);
 
     // The results written so far must reach the file whichever way the run ends.
-    auto finish = [&wysk](int status) {
-        wysk.flush();
-        if (!wysk) return fail(std::string(kResultsFile) + ": writing failed", kStopped);
+    auto finish = [wysk](int status) {
+        const bool written = std::fflush(wysk) == 0 && !std::ferror(wysk);
+        const bool closed = std::fclose(wysk) == 0;
+        if (!written || !closed) return fail(std::string(kResultsFile) + ": writing failed", kStopped);
         return status;
     };
 
     sekcja::Deck deck;
     try {
-        deck = sekcja::read_deck(deck_in, kDeckFile);
+        deck = sekcja::read_deck_text(deck_text, kDeckFile);
         sekcja::validate_deck(deck, kDeckFile);
     } catch (const sekcja::DeckError& e) {
         fail(e.what(), kNotStarted);
@@ -110,13 +130,15 @@ int run() {
     const char* fort2 = std::getenv("FORT2");
     const std::string warning_path = (fort2 != nullptr && *fort2 != '\0') ? fort2 : "fort.2";
 
+    sekcja::FileSink results(wysk);
+    sekcja::FileSink console(stdout);
     try {
         auto a = sekcja::make_analysis();
-        sekcja::Output out(wysk, std::cout, warning_path);
+        sekcja::Output out(results, console, warning_path);
         sekcja::run_deck(*a, out, deck);
     } catch (const sekcja::Stop& stop) {
-        std::cout.flush();
-        if (!stop.text().empty()) std::cerr << stop.text() << '\n';
+        std::fflush(stdout);
+        if (!stop.text().empty()) put(stderr, stop.text() + "\n");
         return finish(kStopped);
     } catch (const std::bad_alloc&) {
         fail("not enough memory for the analysis", kStopped);
@@ -131,18 +153,18 @@ int run() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::cout << kHelp;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kHelp, stdout);
         return kComplete;
     }
-    if (argc == 2 && std::string(argv[1]) == "--version") {
-        std::cout << "sekcja " SEKCJA_VERSION "\n";
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("sekcja " SEKCJA_VERSION "\n", stdout);
         return kComplete;
     }
     if (argc > 1) {
-        std::cerr << "sekcja: unexpected argument '" << argv[1] << "'\n"
-                  << "Usage: sekcja [--help | --version]  (run it with no argument in the folder "
-                     "that holds DA.TXT)\n";
+        put(stderr, std::string("sekcja: unexpected argument '") + argv[1] + "'\n" +
+                        "Usage: sekcja [--help | --version]  (run it with no argument in the folder "
+                        "that holds DA.TXT)\n");
         return kNotStarted;
     }
     return run();

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 namespace sekcja {
 
@@ -59,28 +58,25 @@ std::string format_record(std::initializer_list<float> values) {
     return line;
 }
 
-Output::Output(std::ostream& results, std::ostream& console, std::string warning_path)
-    : results_(results), console_(console), warning_path_(std::move(warning_path)) {}
-
 void Output::critical_stress(float sigma_kr) {
-    results_ << format_record({sigma_kr});
-    results_.flush();
+    results_->write(format_record({sigma_kr}));
+    results_->flush();
 }
 
 void Output::limit_state(float eta, float moment_ratio, float shortening_ratio) {
-    results_ << format_record({eta});
-    results_ << format_record({moment_ratio, shortening_ratio});
-    results_ << format_record({});
-    results_.flush();
+    results_->write(format_record({eta}));
+    results_->write(format_record({moment_ratio, shortening_ratio}));
+    results_->write(format_record({}));
+    results_->flush();
 }
 
 void Output::mechanism_point(float shortening_ratio, float moment_ratio) {
-    results_ << format_record({shortening_ratio, moment_ratio});
+    results_->write(format_record({shortening_ratio, moment_ratio}));
 }
 
 void Output::kapa_message() {
-    console_ << "\n     BLAD W KAPA     NALEZY REDUKOWAC SRODNIK\n\n";
-    console_.flush();
+    console_->write("\n     BLAD W KAPA     NALEZY REDUKOWAC SRODNIK\n\n");
+    console_->flush();
 }
 
 namespace {
@@ -98,10 +94,13 @@ std::string points_warning_text(int npkt, const char* eol) {
 }  // namespace
 
 void Output::points_warning(int npkt) {
-    console_ << points_warning_text(npkt, "\n");
-    console_.flush();
-    std::ofstream warn(warning_path_, std::ios::binary | std::ios::trunc);
-    warn << points_warning_text(npkt, "\r\n");
+    console_->write(points_warning_text(npkt, "\n"));
+    console_->flush();
+    if (std::FILE* warn = std::fopen(warning_path_.c_str(), "wb")) {
+        const std::string text = points_warning_text(npkt, "\r\n");
+        std::fwrite(text.data(), 1, text.size(), warn);
+        std::fclose(warn);
+    }
 }
 
 }  // namespace sekcja

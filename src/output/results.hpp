@@ -6,9 +6,12 @@
 // line.  Console records end in LF.
 #pragma once
 
+#include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace sekcja {
 
@@ -22,12 +25,51 @@ std::string format_field(float value);
 // and four fields) share this shape; they differ only in their room.
 std::string format_record(std::initializer_list<float> values);
 
+// Where the text of the results file or of the console goes.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual void write(std::string_view text) = 0;
+    virtual void flush() {}
+};
+
+// A C stream.  The executable writes through these, so it needs no C++
+// stream (whose start-up, the construction of the classic locale with all its
+// facets, costs a noticeable part of a run's wall time).
+class FileSink : public TextSink {
+public:
+    explicit FileSink(std::FILE* f) : f_(f) {}
+    void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), f_); }
+    void flush() override { std::fflush(f_); }
+
+private:
+    std::FILE* f_;
+};
+
+// A C++ stream (string streams in tests and the Python module, files).
+class StreamSink : public TextSink {
+public:
+    explicit StreamSink(std::ostream& os) : os_(os) {}
+    void write(std::string_view text) override { os_.write(text.data(), static_cast<std::streamsize>(text.size())); }
+    void flush() override { os_.flush(); }
+
+private:
+    std::ostream& os_;
+};
+
 class Output {
 public:
     // `results` is the open results file, `console` the standard output, and
     // `warning_path` the file that receives the integration-point warning
     // (created or rewritten on its first write, never otherwise touched).
-    Output(std::ostream& results, std::ostream& console, std::string warning_path);
+    Output(TextSink& results, TextSink& console, std::string warning_path)
+        : results_(&results), console_(&console), warning_path_(std::move(warning_path)) {}
+    Output(std::ostream& results, std::ostream& console, std::string warning_path)
+        : own_results_(std::make_unique<StreamSink>(results)),
+          own_console_(std::make_unique<StreamSink>(console)),
+          results_(own_results_.get()),
+          console_(own_console_.get()),
+          warning_path_(std::move(warning_path)) {}
 
     // Record kind 1: the critical stress.
     void critical_stress(float sigma_kr);
@@ -45,8 +87,9 @@ public:
     const std::string& warning_path() const { return warning_path_; }
 
 private:
-    std::ostream& results_;
-    std::ostream& console_;
+    std::unique_ptr<TextSink> own_results_, own_console_;
+    TextSink* results_;
+    TextSink* console_;
     std::string warning_path_;
 };
 

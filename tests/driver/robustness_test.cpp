@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -248,12 +249,35 @@ TEST(HostileDecks, GeneratedDecksReadAsTheirLinesSay) {
     }
 }
 
+// What a reader makes of a deck: its seven values, or its error message.
+template <class Reader>
+std::string reading(Reader&& reader) {
+    try {
+        const Deck d = reader();
+        std::string values;
+        for (float v : {d.A, d.B, d.L, d.H, d.E, d.NI, d.SIGY}) {
+            std::uint32_t b;
+            std::memcpy(&b, &v, sizeof b);
+            values += std::to_string(b) + " ";
+        }
+        return values;
+    } catch (const DeckError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
 TEST(HostileDecks, RandomBytesEndInADeckOrADeckError) {
     DeckGenerator g(7);
     const int n = 4000 / kScale;
     int errors = 0, read_ok = 0;
     for (int k = 0; k < n; ++k) {
         const std::string text = g.random_bytes();
+        // The executable reads the file's text whole; the stream reader must
+        // agree with it value for value and message for message.
+        ASSERT_EQ(reading([&text] { return read_deck_text(text, "DA.TXT"); }), reading([&text] {
+                      std::istringstream s(text);
+                      return read_deck(s, "DA.TXT");
+                  })) << "deck " << k;
         std::istringstream in(text);
         try {
             const Deck d = read_deck(in, "DA.TXT");
