@@ -119,14 +119,18 @@ private:
     EquilibriumState s_;
     float XKON_, XKROK_;
     bool skipping_;  // the section and window allow skipping at all
-    // Scan points in the binade [2^binade_, top_): x + XKROK is x + step_,
-    // unless the step is a tie there or the sum leaves the binade.
-    int binade_ = -1000;
-    float top_ = 0.0f;
-    bool tie_ = false;
-    bool step_known_ = false;
-    float step_ = 0.0f;
-    double inv_step_ = 0.0;
+    // Scan points in the binade [2^e, top): x + XKROK is x + step, unless the
+    // step is a tie there or the sum leaves the binade.  Two binades are kept,
+    // by the parity of e, since a scan from 0.8 X to X often spans two.
+    struct Binade {
+        int e = -1000;
+        float top = 0.0f;
+        bool tie = false;
+        bool step_known = false;
+        float step = 0.0f;
+        double inv_step = 0.0;
+    };
+    Binade binades_[2];
 };
 
 // One scan with a new AmplitudeScan: the same bracket as falsi3_scan on F.

@@ -80,42 +80,44 @@ float AmplitudeScan::last_certain_point(float MMKR, float x) {
         std::memcpy(&xb, &x, sizeof xb);
         const int e = static_cast<int>(xb >> 23) - 127;
         if (e >= 126) return x;
-        if (e != binade_) {
-            binade_ = e;
+        Binade& b = binades_[e & 1];
+        if (e != b.e) {
+            b.e = e;
             const std::uint32_t tb = static_cast<std::uint32_t>(e + 1 + 127) << 23;
-            std::memcpy(&top_, &tb, sizeof top_);
+            std::memcpy(&b.top, &tb, sizeof b.top);
             const std::uint64_t ub = static_cast<std::uint64_t>(1023 + 23 - e) << 52;
             double inv_unit;  // 2^(23-e)
             std::memcpy(&inv_unit, &ub, sizeof inv_unit);
             // XKROK in units of the binade; beyond 2^52 every double is an integer.
             const double r = static_cast<double>(XKROK_) * inv_unit;
-            tie_ = r < 0x1p52 && r - static_cast<double>(static_cast<std::int64_t>(r)) == 0.5;
-            step_known_ = false;
+            b.tie = r < 0x1p52 && r - static_cast<double>(static_cast<std::int64_t>(r)) == 0.5;
+            b.step_known = false;
         }
         const float y = x + XKROK_;
-        if (!step_known_ && !tie_ && y < top_) {
+        if (!b.step_known && !b.tie && y < b.top) {
             // Every point of the binade whose sum stays inside it moves by this.
-            step_ = y - x;
-            inv_step_ = 1.0 / static_cast<double>(step_);
-            step_known_ = step_ > 0.0f;
+            b.step = y - x;
+            b.inv_step = 1.0 / static_cast<double>(b.step);
+            b.step_known = b.step > 0.0f;
         }
         // How many steps fit below the top; the product with the reciprocal
         // may be a rounding off, which the margin of two steps absorbs.
-        const double room = step_known_ ? (static_cast<double>(top_) - static_cast<double>(x)) * inv_step_ : 0.0;
-        if (tie_ || !(y < top_) || !step_known_ || room < 4.0) {
+        const double room =
+            b.step_known ? (static_cast<double>(b.top) - static_cast<double>(x)) * b.inv_step : 0.0;
+        if (b.tie || !(y < b.top) || !b.step_known || room < 4.0) {
             // One point at a time, exactly as the scan forms it.
             if (!(y > x) || !certainly_positive(MMKR, y)) return x;
             x = y;
             continue;
         }
-        const float d = step_;
+        const float d = b.step;
         // Points x + k*d, k = 0..K, all below top - d.
         const long K = static_cast<long>(room) - 2;
         const auto point = [x, d](long k) { return x + static_cast<float>(k) * d; };
         const auto ok = [&](long k) { return certainly_positive(MMKR, point(k)); };
         long kg = 0;
         if (guess > static_cast<double>(x)) {
-            const double g = (guess - static_cast<double>(x)) * inv_step_;
+            const double g = (guess - static_cast<double>(x)) * b.inv_step;
             kg = g < static_cast<double>(K) ? static_cast<long>(g) : K;
         }
         // The scan needs only some certainly positive point to start from,
