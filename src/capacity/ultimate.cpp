@@ -121,9 +121,10 @@ float AmplitudeScan::last_certain_point(float MMKR, float x) {
             kg = g < static_cast<double>(K) ? static_cast<long>(g) : K;
         }
         // The scan needs only some certainly positive point to start from,
-        // not the last one: from a point a couple of steps below the estimate
-        // the full scan walks the rest, a few evaluations of F, which costs
-        // less than pinning the last point down.
+        // not the last one: from the estimate, or failing that from a couple
+        // of steps below it, the full scan walks the rest, a few evaluations
+        // of F, which costs less than pinning the last point down.
+        if (kg > 0 && kg < K && ok(kg)) return point(kg);
         if (kg > 2 && kg < K && ok(kg - 2)) return point(kg - 2);
         // Bracket the last passing k between lo (passes) and hi (fails, or K + 1).
         long lo = 0, hi = K + 1;
