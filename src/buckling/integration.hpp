@@ -104,7 +104,15 @@ SEKCJA_ALWAYS_INLINE void ortho4(double (&Z)[kStates + 2][4]) {
             for (int m = 2; m <= kStates + 1; ++m) Z[m][j] = Z[m][j] - Z[m][k] * g[k];
         }
         g[j] = std::sqrt(g[j]);
-        for (int m = 2; m <= kStates + 1; ++m) Z[m][j] = Z[m][j] / g[j];
+        // The eight divisions by the length, four at a time: each is the
+        // IEEE division of one component, whatever the register width.
+        typedef double Four __attribute__((vector_size(4 * sizeof(double))));
+        const Four lo = Four{Z[2][j], Z[3][j], Z[4][j], Z[5][j]} / g[j];
+        const Four hi = Four{Z[6][j], Z[7][j], Z[8][j], Z[9][j]} / g[j];
+        for (int m = 0; m < 4; ++m) {
+            Z[m + 2][j] = lo[m];
+            Z[m + 6][j] = hi[m];
+        }
     }
 }
 
