@@ -82,23 +82,19 @@ void replace_results_file() {
     if (S_ISREG(st.st_mode) && st.st_nlink == 1) ::unlink(kResultsFile);
 }
 
-// The whole deck file, or false when it cannot be opened or read (errno tells
-// which).
-bool read_file(const char* path, std::string& text) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
+// The rest of an open file, or false on a read error (a directory, an I/O
+// error).
+bool read_rest(std::FILE* f, std::string& text) {
     char buf[4096];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    return !std::ferror(f);
 }
 
 int run() {
-    std::string deck_text;
     errno = 0;
-    if (!read_file(kDeckFile, deck_text)) {
+    std::FILE* deck_in = std::fopen(kDeckFile, "rb");
+    if (deck_in == nullptr) {
         if (errno == ENOENT)
             return fail(std::string(kDeckFile) + ": deck not found in the current directory",
                         kNotStarted);
@@ -108,7 +104,10 @@ int run() {
     // Emptied before anything is read, so no results of an earlier run remain.
     replace_results_file();
     std::FILE* wysk = std::fopen(kResultsFile, "wb");
-    if (wysk == nullptr) return fail(std::string(kResultsFile) + ": cannot be written", kNotStarted);
+    if (wysk == nullptr) {
+        std::fclose(deck_in);
+        return fail(std::string(kResultsFile) + ": cannot be written", kNotStarted);
+    }
 
     // The results written so far must reach the file whichever way the run ends.
     auto finish = [wysk](int status) {
@@ -117,6 +116,14 @@ int run() {
         if (!written || !closed) return fail(std::string(kResultsFile) + ": writing failed", kStopped);
         return status;
     };
+
+    std::string deck_text;
+    const bool read = read_rest(deck_in, deck_text);
+    std::fclose(deck_in);
+    if (!read) {
+        fail(std::string(kDeckFile) + ": cannot be read", kNotStarted);
+        return finish(kNotStarted);
+    }
 
     sekcja::Deck deck;
     try {

@@ -330,6 +330,16 @@ TEST(Program, DeckAndUsageErrorsEndWithStatusTwo) {
     EXPECT_NE(p.err.find("H (wall thickness)"), std::string::npos) << p.err;
     EXPECT_EQ(p.wysk, "");
 
+    // A deck that opens but cannot be read: the stale results go all the same.
+    const fs::path u = scratch("unreadable");
+    fs::create_directory(u / "DA.TXT");
+    std::ofstream(u / "WYSK.TXT") << "stale results of an earlier run\n";
+    p = run_in(u);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_NE(p.err.find("DA.TXT: cannot be read"), std::string::npos) << p.err;
+    EXPECT_EQ(p.wysk, "");
+    fs::remove_all(u);
+
     EXPECT_EQ(run_in(d, "--version").status, 0);
     p = run_in(d, "--help");
     EXPECT_EQ(p.status, 0);
