@@ -101,7 +101,7 @@ void FALSI3(Fn&& f, float XPOCZ, float XKON, float XKROK, float DOKL, bool& foun
 // it gives the same bracket without evaluating every scan point (see
 // ultimate.cpp), and falls back to the plain scan wherever its argument does
 // not hold.  What stays the same from step to step is worked out once; the
-// object remembers the spacing of the scan points in the last binade it
+// object remembers the spacing of the scan points in the last two binades it
 // visited.
 class AmplitudeScan {
 public:
@@ -113,7 +113,7 @@ public:
     void root(float MMKR, float XPOCZ, float DOKL, bool& found, float& root);
 
 private:
-    float last_certain_point(float MMKR, float x);
+    float certain_start(float MMKR, float x);
     bool certainly_positive(float MMKR, float x) const;
 
     EquilibriumState s_;

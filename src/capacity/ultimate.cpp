@@ -67,9 +67,9 @@ inline bool AmplitudeScan::certainly_positive(float MMKR, float x) const {
     return static_cast<double>(v) * (1.0 + 0x1p-21) < static_cast<double>(MMKR);
 }
 
-// The last scan point from x on, up to which every point is certainly
-// positive; x itself when it is not.
-float AmplitudeScan::last_certain_point(float MMKR, float x) {
+// A scan point from x on, up to which every point is certainly positive, as
+// close to the last such point as is cheap to find; x itself when x is not.
+float AmplitudeScan::certain_start(float MMKR, float x) {
     if (!certainly_positive(MMKR, x)) return x;
     // Where v (1 + 2^-21) reaches MMKR, roughly.
     const double edge = static_cast<double>(MMKR) / (1.0 + 0x1p-21) - 1.0;
@@ -165,7 +165,7 @@ Falsi3Bracket AmplitudeScan::bracket(float MMKR, float XPOCZ) {
     s_.MMKR = MMKR;
     float start = XPOCZ;
     if (skipping_ && std::isfinite(MMKR) && XPOCZ >= 1.0E-30f && std::isfinite(XPOCZ))
-        start = last_certain_point(MMKR, XPOCZ);
+        start = certain_start(MMKR, XPOCZ);
     const EquilibriumState& s = s_;
     return falsi3_scan([&s](float x) { return equilibrium_value(s, x); }, start, XKON_, XKROK_);
 }
