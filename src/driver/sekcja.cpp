@@ -145,7 +145,7 @@ void buckling_phase(Analysis& a, Output& out) {
     a.MODM_points = 0;
     for (int i = 1; i <= a.NR; ++i) {
         a.MODM_offset[i] = a.MODM_points;
-        a.MODM_points += a.KR[i] + 1;
+        a.MODM_points += a.KR[i] >= 0 ? a.KR[i] + 1 : 0;
     }
     a.MODM.assign(static_cast<std::size_t>(passes > 0 ? passes : 0) * static_cast<std::size_t>(a.MODM_points) *
                       kStates,
