@@ -124,11 +124,12 @@ float AmplitudeScan::certain_start(float MMKR, float x) {
         // not the last one: from the estimate, or failing that from a couple
         // of steps below it, the full scan walks the rest, a few evaluations
         // of F, which costs less than pinning the last point down.
-        if (kg > 0 && kg < K && ok(kg)) return point(kg);
-        if (kg > 2 && kg < K && ok(kg - 2)) return point(kg - 2);
+        const bool kg_ok = ok(kg);
+        if (kg_ok && kg > 0 && kg < K) return point(kg);
+        if (!kg_ok && kg > 2 && kg < K && ok(kg - 2)) return point(kg - 2);
         // Bracket the last passing k between lo (passes) and hi (fails, or K + 1).
         long lo = 0, hi = K + 1;
-        if (ok(kg)) {
+        if (kg_ok) {
             lo = kg;
             for (long step = 1; lo < K; step *= 2) {
                 const long t = lo + step < K ? lo + step : K;
