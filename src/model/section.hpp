@@ -1,0 +1,119 @@
+// The description of a thin-walled section: an open chain of plates, each a
+// laminate of orthotropic layers, with its length, its pre-buckling stress
+// pattern, the edge conditions at the two ends of the chain and the settings
+// of the critical-load search.
+//
+// It is a value: build it, check it once with check_section, and hand it to
+// the analysis, which builds its working record from it.  All quantities are
+// single precision, as the method keeps its section data.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sekcja {
+
+// Edge conditions at the two free ends of the chain, in the order of their
+// codes 1..8.
+enum class Edge : int {
+    antisymmetry = 1,   // u, n_y, w, m_y vanish
+    symmetry = 2,       // v, n_xy, slope, Kirchhoff shear vanish
+    free = 3,           // every force vanishes
+    simple = 4,         // simply supported, free to move in plane
+    simple_held = 5,    // simply supported, transverse in-plane displacement held
+    clamped = 6,        // clamped, free to move in plane
+    clamped_held = 7,   // clamped, transverse in-plane displacement held
+    clamped_fixed = 8,  // clamped, both in-plane displacements held
+};
+
+// One orthotropic layer; its fibre angle in degrees from the column axis.
+struct Layer {
+    float thickness = 0.0f;
+    float E1 = 0.0f, E2 = 0.0f;  // moduli along and across the fibres
+    float NI12 = 0.0f;           // major Poisson's ratio
+    float G = 0.0f;              // in-plane shear modulus
+    float angle = 0.0f;          // degrees
+};
+
+// One plate of the chain.  Its relative pre-buckling stress varies linearly
+// across the whole width from sig1 (fraction 0) to sig2 (fraction 1), positive
+// in compression; the part from eta1 to eta2 of the width is modelled (a half
+// flange cut at its centre line is eta1 = 0, eta2 = 0.5) in `steps` equal
+// integration steps.
+struct Plate {
+    float width = 0.0f;
+    float thickness = 0.0f;
+    std::vector<Layer> layers;  // from one face to the other, at least one
+    float radius = 0.0f;        // 0: flat
+    int steps = 20;             // even, 2..40
+    float eta1 = 0.0f, eta2 = 1.0f;
+    float sig1 = 1.0f, sig2 = 1.0f;
+};
+
+// Half-wave numbers searched for the lowest critical load: first, first+step,
+// ... up to last (1 <= first <= last <= 50, step >= 1).
+struct HalfWaveRange {
+    int first = 1, last = 1, step = 1;
+};
+
+// Window of the critical-load scan, in units of the reference strain (the
+// buckling strain of the reference plate with a buckling coefficient of 1):
+// the scan steps from `start` by `step` up to `end`, and refines the first
+// sign change to `tolerance`.
+struct SearchWindow {
+    float start = 0.0f, end = 1.0E5f, step = 0.2f, tolerance = 1.0E-12f;
+};
+
+struct Section {
+    float length = 0.0f;
+    std::vector<Plate> plates;
+    std::vector<float> angles;  // turn from plate p to plate p+1, degrees, counter-clockwise positive
+    Edge start = Edge::symmetry, end = Edge::symmetry;
+    int reference = 1;  // plate (from 1) whose buckling strain is the unit of the load parameter
+    HalfWaveRange half_waves;
+    SearchWindow window;
+};
+
+// Capacities of the method's tables.
+constexpr int kSectionMaxPlates = 20;
+constexpr int kSectionMaxLayers = 10;
+constexpr int kSectionMaxPoints = 501;
+constexpr int kSectionMaxSteps = 40;
+constexpr int kSectionMaxHalfWaves = 50;
+
+// A section that the analysis cannot take.  The message names the plate (from
+// 1) or the layer and the field, and says what was expected.
+class SectionError : public std::invalid_argument {
+public:
+    explicit SectionError(const std::string& message) : std::invalid_argument(message) {}
+};
+
+// Checks every field against the limits of the method and of the physics
+// (positive finite widths, thicknesses and moduli, a positive definite layer
+// stiffness, layers that make up the plate thickness within 1 %, even step
+// counts of at most 40 and at most 501 points in all, one angle per junction,
+// a compressed fibre somewhere, a meaningful half-wave range and search
+// window).  Throws SectionError.
+void check_section(const Section& s);
+
+// One isotropic layer of thickness h: E1 = E2 = E, NI12 = nu and
+// G = (E/2)/(nu + 1), single precision.
+Layer isotropic_layer(float h, float E, float nu);
+
+// True when every layer is isotropic in the sense of isotropic_layer, so that
+// a strain has one stress in each plate.
+bool is_isotropic(const Section& s);
+
+// Half of a rectangular hollow section cut along the centre lines of its
+// flanges: half tension flange (width A, thickness HA, modelled from its
+// centre line to the corner), web (B, HB), half compression flange, at right
+// angles, symmetric at both cuts, one isotropic layer each, the reference
+// plate the tension flange.  In bending the relative stress is -1 on the
+// tension flange, -1 to +1 across the web and +1 on the compression flange; in
+// compression it is +1 everywhere.
+enum class BoxLoad { bending, compression };
+Section box_section(float L, float A, float B, float HA, float HB, float E, float NI,
+                    BoxLoad load = BoxLoad::bending);
+
+}  // namespace sekcja
