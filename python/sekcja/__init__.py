@@ -201,3 +201,9 @@ def run_deck(directory=".", warning_file=None) -> Result:
     with open(wysk, "wb") as f:
         f.write(r.results.encode("ascii"))
     return r
+
+
+from . import design  # noqa: E402
+from .sweep import sweep  # noqa: E402
+
+__all__ += ["design", "sweep"]
