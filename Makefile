@@ -63,7 +63,7 @@ FUZZ_FLAGS    = -std=c++17 -O1 -g -ffp-contract=off -fno-fast-math -Isrc \
 fuzz:
 	@if [ -z "$(CLANGXX)" ]; then echo "clang++ not found: fuzzing skipped"; exit 0; fi; \
 	set -e; mkdir -p $(BUILD_FUZZ)/deck-corpus $(BUILD_FUZZ)/analysis-corpus $(BUILD_FUZZ)/seeds; \
-	for d in examples/*/; do cp $$d/DA.TXT $(BUILD_FUZZ)/seeds/$$(basename $$d); done; \
+	for d in examples/*/DA.TXT; do cp $$d $(BUILD_FUZZ)/seeds/$$(basename $$(dirname $$d)); done; \
 	$(CLANGXX) $(FUZZ_FLAGS) fuzz/deck_fuzz.cpp src/driver/deck.cpp -o $(BUILD_FUZZ)/deck_fuzz; \
 	$(CLANGXX) $(FUZZ_FLAGS) -DSEKCJA_VERSION='"fuzz"' fuzz/analysis_fuzz.cpp \
 	  $$(ls src/*/*.cpp | grep -v src/driver/main.cpp) -o $(BUILD_FUZZ)/analysis_fuzz; \
