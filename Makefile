@@ -7,7 +7,7 @@ RUNDIR     ?= $(BUILD)/run
 # Interpreter of the Python module: Debian's, whose numpy and pybind11 packages it uses.
 PYTHON     ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || command -v python3)
 
-.PHONY: all build run test check sanitize bench python pytest fuzz clean
+.PHONY: all build run test check sanitize bench python pytest pip-check fuzz clean
 
 all: build
 
@@ -41,6 +41,18 @@ python: build
 	@ls $(BUILD)/python/sekcja/_sekcja*.so >/dev/null 2>&1 || \
 	  { echo "Python module not built: install pybind11 and Python's development files (python3-dev pybind11-dev python3-pybind11)"; exit 1; }
 	@echo "Python module: PYTHONPATH=$(BUILD)/python $(PYTHON) -c 'import sekcja'"
+
+# The package as pip builds it (pyproject.toml, setup.py): a copy of the source
+# tree installed with --no-build-isolation into a throw-away virtual
+# environment that sees Debian's packages (numpy, pybind11, setuptools), then
+# imported from outside the tree and checked against a reference deck.
+pip-check:
+	@set -e; tmp=$$(mktemp -d); trap 'rm -rf "$$tmp"' EXIT; \
+	mkdir "$$tmp/src"; \
+	tar -cf - --exclude=./.git --exclude='./build*' --exclude=__pycache__ . | tar -C "$$tmp/src" -xf -; \
+	$(PYTHON) -m venv --system-site-packages "$$tmp/venv"; \
+	"$$tmp/venv/bin/python" -m pip install --quiet --no-build-isolation --no-index "$$tmp/src"; \
+	cd "$$tmp" && "$$tmp/venv/bin/python" - "$$tmp/src/tests/data/reference/box-100x200" < "$$tmp/src/python/check_installed.py"
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
