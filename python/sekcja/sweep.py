@@ -36,6 +36,7 @@ _ANALYSIS_COLUMNS = (
     "My",                      # yield moment
     "member_critical_stress",  # lowest sigma_kr over 1, 2, 3, ... half-waves
     "member_half_waves",       # its half-wave number
+    "member_capped",           # the search ended still falling: the member's value is lower still
 )
 #: Columns worked out from the analysis columns.
 _DERIVED_COLUMNS = (
@@ -87,7 +88,7 @@ def _analyse_row(args):
             math.nan if ls is None else ls.moment_ratio,
             math.nan if ls is None else ls.shortening_ratio,
             _value(r.Io), _value(r.Mkr), _value(r.My),
-            _value(r.member_critical_stress), _value(r.member_half_waves))
+            _value(r.member_critical_stress), _value(r.member_half_waves), r.member_capped)
 
 
 def _run_local(args_list, workers, bar=None):
@@ -213,6 +214,8 @@ def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, **
     Io, Mkr, My              second moment of area, critical and yield moments
     member_critical_stress   lowest critical stress over 1, 2, 3, ... half-waves
     member_half_waves        its half-wave number
+    member_capped            True when that search ended with the stress still
+                             falling (the member's value is lower still)
     Mu                       ultimate moment, moment_ratio * Mkr
     Mu_My                    Mu / My
     Mcrl                     member's critical moment,
@@ -221,8 +224,8 @@ def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, **
     M_dsm                    design.dsm_moment(My, Mcrl)
     =======================  ====================================================
 
-    Values a stop prevented are NaN (the half-wave columns are nullable
-    integers).  A row whose values analyse() rejects (ValueError or TypeError)
+    Values a stop prevented are NaN (<NA> in the half-wave columns, nullable
+    integers, and in member_capped, a nullable boolean).  A row whose values analyse() rejects (ValueError or TypeError)
     gets status 2 and the error text in ``stop``; it never stops the sweep.
     Raises ValueError when no row and no fixed value gives one of the
     arguments, TypeError for a fixed value that is no argument.
@@ -273,9 +276,11 @@ def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, **
     df = pd.DataFrame(data, index=index)
     df["status"] = df["status"].astype(int)
     df["stop"] = df["stop"].astype(object)
-    for c in _ANALYSIS_COLUMNS[2:]:
-        df[c] = df[c].astype(float)
     for c in ("half_waves", "member_half_waves"):
         df[c] = df[c].astype("Int64")
+    df["member_capped"] = df["member_capped"].astype("boolean")
+    for c in _ANALYSIS_COLUMNS[2:]:
+        if c not in ("half_waves", "member_half_waves", "member_capped"):
+            df[c] = df[c].astype(float)
     _design_columns(df)
     return df

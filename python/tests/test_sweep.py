@@ -54,7 +54,7 @@ def expected_row(args):
         shortening_ratio=math.nan if ls is None else ls.shortening_ratio,
         Io=nan_if_none(r.Io), Mkr=nan_if_none(r.Mkr), My=My,
         member_critical_stress=nan_if_none(r.member_critical_stress),
-        member_half_waves=r.member_half_waves, Mu=Mu, Mu_My=Mu / My, Mcrl=Mcrl,
+        member_half_waves=r.member_half_waves, member_capped=r.member_capped, Mu=Mu, Mu_My=Mu / My, Mcrl=Mcrl,
         M_en1993=design.en1993_moment(args["A"], args["B"], args["H"], args["H"], args["SIGY"]),
         M_dsm=math.nan if math.isnan(Mcrl) else design.dsm_moment(My, Mcrl),
         **args)
