@@ -49,20 +49,20 @@ _DERIVED_COLUMNS = (
 RESULT_COLUMNS = _ANALYSIS_COLUMNS + _DERIVED_COLUMNS
 
 _INVALID = 2
-_NO_VALUE = object()
 
 
 def _missing(v):
-    return v is None or v is _NO_VALUE or (isinstance(v, (float, np.floating)) and bool(np.isnan(v)))
+    return v is None or (isinstance(v, (float, np.floating)) and bool(np.isnan(v)))
 
 
 def _merge(row, fixed):
-    """The row's analysis arguments, missing ones taken from the fixed values."""
+    """The row's analysis arguments, missing ones taken from the fixed values
+    (None where neither gives one)."""
     args = {}
     for name in ARGUMENTS:
-        v = row.get(name, _NO_VALUE)
+        v = row.get(name)
         if _missing(v):
-            v = fixed.get(name, _NO_VALUE)
+            v = fixed.get(name)
         args[name] = v
     return args
 
@@ -266,8 +266,7 @@ def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, **
             bar.close()
 
     # inputs: the arguments as analysed, then the row's other columns
-    data = {name: [None if a[name] is _NO_VALUE else a[name] for a in args_list]
-            for name in ARGUMENTS}
+    data = {name: [a[name] for a in args_list] for name in ARGUMENTS}
     for c in columns:
         if c not in ARGUMENTS:
             data[c] = [r.get(c) for r in records]

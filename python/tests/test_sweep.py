@@ -80,15 +80,17 @@ def test_sweep_equals_analyse_row_by_row(local):
     assert local["member_half_waves"].max() > 1
 
 
-def test_sweep_on_a_cluster_equals_the_local_run(local):
+def test_sweep_on_a_cluster_equals_the_local_run():
     from dask.distributed import Client, LocalCluster
-    n = 70  # three chunks of 25 rows, the last one short
+    # three chunks of 25 rows, the last one short; two invalid rows at the end
+    rows = ROWS[:68] + [{**BOX, "H": -1.0}, {k: v for k, v in BOX.items() if k != "B"}]
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
                       dashboard_address=None) as cluster, Client(cluster) as client:
-        remote = sekcja.sweep(ROWS[:n], client=client, chunk_size=25, **FIXED)
+        remote = sekcja.sweep(rows, client=client, chunk_size=25, **FIXED)
         pids = client.run(lambda: __import__("os").getpid())
     assert len(set(pids.values())) == 2
-    pd.testing.assert_frame_equal(remote, local.iloc[:n], check_exact=True)
+    pd.testing.assert_frame_equal(remote, sekcja.sweep(rows, **FIXED), check_exact=True)
+    assert list(remote["status"].iloc[-2:]) == [2, 2]
 
 
 def test_single_thread_gives_the_same_table(local):
