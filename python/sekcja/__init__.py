@@ -201,3 +201,8 @@ def run_deck(directory=".", warning_file=None) -> Result:
     with open(wysk, "wb") as f:
         f.write(r.results.encode("ascii"))
     return r
+
+from .section import BucklingResult, Layer, Plate, Section, buckle, signature  # noqa: E402
+from . import sections  # noqa: E402
+
+__all__ += ["Layer", "Plate", "Section", "BucklingResult", "buckle", "signature", "sections"]
