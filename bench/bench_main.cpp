@@ -13,7 +13,7 @@
 
 #include "buckling/characteristic.hpp"
 #include "buckling/search.hpp"
-#include "capacity/tables.hpp"
+#include "postbuckling/tables.hpp"
 #include "capacity/ultimate.hpp"
 #include "driver/deck.hpp"
 #include "driver/sekcja.hpp"
@@ -100,17 +100,12 @@ void BM_Ultimate(benchmark::State& state, fs::path dir) {
     Output out(results, console, (fs::temp_directory_path() / "sekcja-bench-fort.2").string());
     build_section(*a, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY);
     buckling_phase(*a, out);
-    for (int i = 1; i <= a->NR; ++i) {
-        a->LAM[i] = ((static_cast<float>(a->MMOD[1]) * a->PI) * a->BP[i]) / a->L;
-        a->LAMMOD[i][1] = a->LAM[i];
-    }
-    for (int i = 1; i <= a->NR; ++i)
-        for (int p = 1; p <= a->KR[i] + 1; ++p) SILY(*a, i, p, 1);
-    WSPOL(*a);
+    coefficients_phase(*a);
     for (auto _ : state) {
         results.str("");
+        CapacityResult r;
         try {
-            SZEROKOSC(*a, out);
+            SZEROKOSC(*a, out, r);
         } catch (const Stop&) {
         }
         benchmark::DoNotOptimize(a->MKRGR);

@@ -13,15 +13,15 @@ carrying everything computed before the stop; invalid arguments raise
 ValueError with the words of the console program.
 """
 
-from dataclasses import dataclass, field
-from typing import List, Optional, Tuple
+from dataclasses import dataclass
+from typing import List, NamedTuple, Optional, Tuple
 
 import numpy as np
 
 from . import _sekcja
 
 __all__ = ["analyse", "run_deck", "read_deck", "Result", "PlateMode", "LimitState",
-           "Coefficients", "COMPONENTS", "__version__"]
+           "Coefficients", "Path", "COMPONENTS", "__version__"]
 
 __version__ = _sekcja.__version__
 
@@ -84,6 +84,12 @@ class LimitState:
     stress: float            # extreme-fibre stress at the limit step
 
 
+class Path(NamedTuple):
+    """A load-shortening path: end-shortening ratio and moment ratio, point by point."""
+    shortening_ratio: np.ndarray  # Delta/Delta_kr
+    moment_ratio: np.ndarray      # M/Mkr
+
+
 @dataclass(frozen=True)
 class Result:
     """Everything one analysis computed; fields a stop prevented are None."""
@@ -109,10 +115,18 @@ class Result:
     Mkr: Optional[float] = None               # critical moment
     My: Optional[float] = None                # yield moment
     limit_state: Optional[LimitState] = None
-    elastic_path: Optional[Tuple[np.ndarray, np.ndarray]] = None    # (M/Mkr, Delta/Delta_kr) from 1 to the limit state
-    mechanism_path: Optional[Tuple[np.ndarray, np.ndarray]] = None  # (Delta/Delta_kr, M/Mkr) of the plastic mechanism
+    elastic_path: Optional[Path] = None     # from M/Mkr = 1 to the limit state
+    mechanism_path: Optional[Path] = None   # the plastic mechanism's path
     DELKR: Optional[float] = None             # critical end shortening L*EPSXGR
     MKR: Optional[float] = None               # critical moment handed to the mechanism
+    # The member's value: the lowest critical stress over 1, 2, 3, ... half-waves
+    # over L, searched on while it keeps falling (up to 50, and not below a
+    # half-wavelength of a tenth of the narrower wall); computed when the range
+    # of half_waves starts at 1 with step 1.  member_capped: the search ended
+    # with the stress still falling, so the member's value is lower still.
+    member_half_waves: Optional[int] = None
+    member_critical_stress: Optional[float] = None
+    member_capped: Optional[bool] = None
 
     @property
     def ok(self) -> bool:
@@ -132,11 +146,15 @@ def _result(deck, raw) -> Result:
     kw = dict(zip(("A", "B", "L", "H", "E", "NI", "SIGY"), deck))
     for key in ("status", "stop", "results", "console", "critical_stress", "epsx",
                 "load_parameter", "half_waves", "Io", "Mkr", "My", "DELKR", "MKR",
-                "elastic_path", "mechanism_path"):
+                "member_half_waves", "member_critical_stress", "member_capped"):
         if key in raw:
             kw[key] = raw[key]
-    ms, roots = raw["searched"]
-    kw["searched"] = (tuple(ms), tuple(roots))
+    for key in ("elastic_path", "mechanism_path"):
+        if key in raw:
+            kw[key] = Path(*raw[key])
+    if "searched" in raw:
+        ms, roots = raw["searched"]
+        kw["searched"] = (tuple(ms), tuple(roots))
     if "mode" in raw:
         kw["mode"] = [PlateMode(name=PLATES[i] if i < len(PLATES) else f"plate {i + 1}", **p)
                       for i, p in enumerate(raw["mode"])]
@@ -154,8 +172,7 @@ def _half_waves(half_waves):
     return hw
 
 
-def analyse(A, B, L, H, E, NI, SIGY, half_waves=(1, 1, 1), *, _name="arguments",
-            _warning_path="") -> Result:
+def analyse(A, B, L, H, E, NI, SIGY, half_waves=(1, 1, 1)) -> Result:
     """Analyses one box column in bending.
 
     A flange width, B web width, L length, H wall thickness, E Young's modulus,
@@ -167,9 +184,13 @@ def analyse(A, B, L, H, E, NI, SIGY, half_waves=(1, 1, 1), *, _name="arguments",
     Returns a Result; a stopped analysis has status 1 and the stop text.
     Raises ValueError on invalid arguments.  Releases the GIL while it runs.
     """
+    return _analyse((A, B, L, H, E, NI, SIGY), half_waves, "arguments", "")
+
+
+def _analyse(values, half_waves, name, warning_path) -> Result:
     first, last, step = _half_waves(half_waves)
-    deck = tuple(float(np.float32(v)) for v in (A, B, L, H, E, NI, SIGY))
-    raw = _sekcja.analyse(*deck, first, last, step, _name, _warning_path)
+    deck = tuple(float(np.float32(v)) for v in values)
+    raw = _sekcja.analyse(*deck, first, last, step, name, warning_path)
     return _result(deck, raw)
 
 
@@ -197,7 +218,7 @@ def run_deck(directory=".", warning_file=None) -> Result:
     deck = read_deck(text, "DA.TXT")
     if warning_file is None:
         warning_file = os.environ.get("FORT2") or "fort.2"
-    r = analyse(*deck, _name="DA.TXT", _warning_path=os.path.join(directory, warning_file))
+    r = _analyse(deck, (1, 1, 1), "DA.TXT", os.path.join(directory, warning_file))
     with open(wysk, "wb") as f:
         f.write(r.results.encode("ascii"))
     return r

@@ -24,7 +24,7 @@ def equilibrium_path(result, path=None, ax=None):
     if result.limit_state is None or result.elastic_path is None:
         raise ValueError("the analysis reached no limit state: no equilibrium path to draw")
     fig, ax = _axes(ax, (7.0, 5.0))
-    m_el, d_el = result.elastic_path
+    d_el, m_el = result.elastic_path
     ax.plot([0.0, 1.0], [0.0, 1.0], color="0.45", lw=1.2, ls="--", label="pre-buckling")
     ax.plot(d_el, m_el, color="tab:blue", lw=1.8, label="elastic post-buckling")
     if result.mechanism_path is not None and len(result.mechanism_path[0]):

@@ -65,7 +65,7 @@ def test_limit_state_and_mechanism_are_the_written_records(box):
 
 
 def test_elastic_path_follows_the_equilibrium_up_to_the_limit_state(box):
-    m, d = box.elastic_path
+    d, m = box.elastic_path
     ls, c = box.limit_state, box.coefficients
     assert (m[0], d[0]) == (1.0, 1.0)
     assert (m[-1], d[-1]) == (np.float32(ls.moment_ratio), np.float32(ls.shortening_ratio))
@@ -140,3 +140,20 @@ def test_read_deck_uses_the_console_programs_words():
         tuple(float(np.float32(v)) for v in (100, 200, 300, 1, 2.1e5, 0.3, 235))
     with pytest.raises(ValueError, match=r"^DA\.TXT: ended after line 2"):
         sekcja.read_deck(b"100\n200\n")
+
+
+@pytest.mark.parametrize("L, lower", [
+    (100.0, False),   # L = A: one half-wave governs
+    (300.0, True),    # the example: three half-waves buckle first
+    (1000.0, True),   # a long column
+])
+def test_member_critical_stress_is_what_the_half_wave_range_finds(L, lower):
+    one = sekcja.analyse(A=100, B=200, L=L, H=1, E=2.1e5, NI=0.3, SIGY=235)
+    n = one.member_half_waves
+    assert (n > 1) == lower and not one.member_capped
+    member = sekcja.analyse(A=100, B=200, L=L, H=1, E=2.1e5, NI=0.3, SIGY=235, half_waves=(1, n, 1))
+    assert member.half_waves == n
+    assert member.critical_stress == one.member_critical_stress
+    assert (one.member_critical_stress < one.critical_stress) == lower
+    # The one-half-wave analysis itself is unchanged by the search.
+    assert one.half_waves == 1 and one.searched[0] == (1,)

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "buckling/plate_strip.hpp"
+#include "buckling/march.hpp"
 
 namespace sekcja {
 
@@ -71,16 +71,6 @@ void WYZN(double (&A)[5][5], int N, double& DET) {
     }
 }
 
-void carry_across_junction(const Analysis& a, SolutionSet& YW, int p) {
-    double V[kStates + 1];
-    double VN[kStates + 1];
-    for (int j = 1; j <= 5; ++j) {
-        for (int m = 1; m <= kStates; ++m) V[m] = YW[m][j];
-        WEZEL(a, V, VN, p);
-        for (int m = 1; m <= kStates; ++m) YW[m][j] = VN[m];
-    }
-}
-
 PlateSteps plate_steps(const Analysis& a, int p) {
     PlateSteps st;
     st.deta = std::fabs(a.ETA2[p] - a.ETA1[p]) / static_cast<float>(a.KR[p]);
@@ -89,56 +79,12 @@ PlateSteps plate_steps(const Analysis& a, int p) {
     return st;
 }
 
-void march_step(Analysis& a, SolutionSet& YW, double& xi, const PlateSteps& st) {
-    // The coefficients are frozen at the step midpoint, a single-precision
-    // sum of the rounded start position and the half step; every vector starts
-    // at xi, and the step ends at the position the integrator reaches.
-    a.ETAS = st.half + static_cast<float>(xi);
-    StripCoefficients c;
-    strip_coefficients(a, a.IPL, a.ETAS, a.X, c);
-    double Z[kStates + 2][5];
-    for (int m = 1; m <= kStates; ++m)
-        for (int j = 1; j <= 5; ++j) Z[m + 1][j - 1] = YW[m][j];
-    rkg_states<5>(Z, st.krok, [&c](const double (&z)[kStates + 2][5], double (&dz)[kStates + 2][5]) {
-        strip_derivatives<5>(c, z, dz);
-    });
-    for (int m = 1; m <= kStates; ++m)
-        for (int j = 1; j <= 5; ++j) YW[m][j] = Z[m + 1][j - 1];
-    xi = rkg_position(xi, st.krok);
-}
-
-void start_vectors(const Analysis& a, SolutionSet& YW) {
-    for (int m = 0; m <= kStates; ++m)
-        for (int j = 0; j <= 5; ++j) YW[m][j] = 0.0;
-    for (int k = 1; k <= 4; ++k) YW[KFREE[a.ISYM[1]][k]][k] = 1.0;
-}
-
-void FZ1(Analysis& a, SolutionSet& YW, const int* IZER, double X, double (&AK)[5][5]) {
-    a.X = X;
-    GramSchmidt GS;
-    for (int p = 1; p <= a.NR; ++p) {
-        a.IPL = p;
-        const PlateSteps st = plate_steps(a, p);
-        double xi = a.ETA1[p];
-        for (int k = 1; k <= a.KR[p]; ++k) {
-            march_step(a, YW, xi, st);
-            ORTOGO(YW, GS, kStates, 5);
-        }
-        if (p < a.NR) {
-            carry_across_junction(a, YW, p);
-            ORTOGO(YW, GS, kStates, 5);
-        }
-    }
-    for (int k = 1; k <= 4; ++k)
-        for (int i = 1; i <= 4; ++i) AK[i][k] = YW[IZER[i]][k];
-}
-
 // The characteristic function needs only the four independent solutions: the
 // particular-solution slot (vector 5) takes part in no entry of AK, and
 // orthogonalising it against the others leaves them unchanged.  Its one
 // contribution to the march, the position at which each step ends, does not
 // depend on any state (see rkg_position).  So the march here carries vectors
-// 1..4 only, in lanes, and gives the same AK to the bit as FZ1.
+// 1..4 only, and gives the same AK to the bit as a march of all five.
 //
 // Forced inline into each kernel below, so that the whole march (integrator,
 // derivatives, orthonormalisation) is compiled with that kernel's
@@ -151,37 +97,11 @@ namespace {
 #define SEKCJA_HAVE_AVX2_KERNEL 0
 #endif
 
-SEKCJA_ALWAYS_INLINE void characteristic_march(Analysis& a, double X, double& DET) {
-    double Z[kStates + 2][4] = {};
-    for (int k = 1; k <= 4; ++k) Z[KFREE[a.ISYM[1]][k] + 1][k - 1] = 1.0;
-    a.X = X;
-    StripCoefficients c;
-    const auto deriv = [&c](const double (&z)[kStates + 2][4], double (&dz)[kStates + 2][4]) {
-        strip_derivatives<4>(c, z, dz);
-    };
-    for (int p = 1; p <= a.NR; ++p) {
-        a.IPL = p;
-        const PlateSteps st = plate_steps(a, p);
-        double xi = a.ETA1[p];
-        plate_coefficients(a, p, X, c);
-        for (int k = 1; k <= a.KR[p]; ++k) {
-            a.ETAS = st.half + static_cast<float>(xi);
-            step_coefficients(a, p, a.ETAS, c);
-            rkg_states<4>(Z, st.krok, deriv);
-            xi = rkg_position(xi, st.krok);
-            ortho4(Z);
-        }
-        if (p < a.NR) {
-            double V[kStates + 1];
-            double VN[kStates + 1];
-            for (int j = 0; j < 4; ++j) {
-                for (int m = 1; m <= kStates; ++m) V[m] = Z[m + 1][j];
-                WEZEL(a, V, VN, p);
-                for (int m = 1; m <= kStates; ++m) Z[m + 1][j] = VN[m];
-            }
-            ortho4(Z);
-        }
-    }
+SEKCJA_ALWAYS_INLINE void characteristic_march(const Analysis& a, double X, double& DET) {
+    double Z[kStates + 2][4];
+    start_lanes<4>(a, Z);
+    MarchSilent silent;
+    march<4>(a, X, Z, silent);
     const int* IZER = KZERO[a.ISYM[2]];
     double AK[5][5] = {};
     for (int k = 1; k <= 4; ++k)
@@ -189,13 +109,12 @@ SEKCJA_ALWAYS_INLINE void characteristic_march(Analysis& a, double X, double& DE
     for (int i = 1; i <= 4; ++i)
         for (int k = 1; k <= 4; ++k) AK[i][k] = AK[i][k] * a.SKALA;
     WYZN(AK, 4, DET);
-    ++a.trace.NFZ;
 }
 
-void characteristic_baseline(Analysis& a, double X, double& DET) { characteristic_march(a, X, DET); }
+void characteristic_baseline(const Analysis& a, double X, double& DET) { characteristic_march(a, X, DET); }
 
 #if SEKCJA_HAVE_AVX2_KERNEL
-__attribute__((target("avx2"))) void characteristic_avx2(Analysis& a, double X, double& DET) {
+__attribute__((target("avx2"))) void characteristic_avx2(const Analysis& a, double X, double& DET) {
     characteristic_march(a, X, DET);
 }
 #endif
@@ -216,7 +135,7 @@ bool march_kernel_available(MarchKernel k) {
     return false;
 }
 
-void FZ(Analysis& a, double X, double& DET, MarchKernel k) {
+void FZ(const Analysis& a, double X, double& DET, MarchKernel k) {
 #if SEKCJA_HAVE_AVX2_KERNEL
     if (k == MarchKernel::avx2) {
         characteristic_avx2(a, X, DET);
@@ -227,7 +146,7 @@ void FZ(Analysis& a, double X, double& DET, MarchKernel k) {
     characteristic_baseline(a, X, DET);
 }
 
-void FZ(Analysis& a, double X, double& DET) {
+void FZ(const Analysis& a, double X, double& DET) {
     FZ(a, X, DET, march_kernel_available(MarchKernel::avx2) ? MarchKernel::avx2 : MarchKernel::baseline);
 }
 

@@ -19,9 +19,6 @@ extern const int KFREE[9][5];
 // BP(p+1)/BP(p).
 void WEZEL(const Analysis& a, const double* V, double* VN, int p);
 
-// Every solution vector of YW through the junction after plate p.
-void carry_across_junction(const Analysis& a, SolutionSet& YW, int p);
-
 // Determinant of A[1..N][1..N] (destroyed) by Gaussian elimination with row
 // pivoting.  A pivot below 1.0E-50 in magnitude ends the elimination with the
 // partial product.
@@ -36,21 +33,10 @@ struct PlateSteps {
 };
 PlateSteps plate_steps(const Analysis& a, int p);
 
-// Advances the five solution vectors over one integration step of plate
-// a.IPL starting at xi (updated to the position reached by the fifth vector).
-void march_step(Analysis& a, SolutionSet& YW, double& xi, const PlateSteps& st);
-
-// Start vectors of the chain: vector k is unit component KFREE(ISYM(1), k);
-// vector 5 is zero.
-void start_vectors(const Analysis& a, SolutionSet& YW);
-
-// Marches the start vectors YW across the chain at load parameter X and forms
-// AK(i,k) = component KZERO(ISYM(2), i) of vector k at the end of the chain.
-void FZ1(Analysis& a, SolutionSet& YW, const int* IZER, double X, double (&AK)[5][5]);
-
 // The characteristic function: determinant of the 4 x 4 end-condition matrix
-// of the chain at load parameter X (double).
-void FZ(Analysis& a, double X, double& DET);
+// of the chain at load parameter X (double), the matrix scaled by SKALA.
+// Needs the laminate tables, N0, FIR and LAM of the record; writes nothing.
+void FZ(const Analysis& a, double X, double& DET);
 
 // The march of FZ is compiled for the baseline instruction set and, on
 // x86-64, once more for AVX2, whose four-wide registers hold the four solution
@@ -60,6 +46,6 @@ void FZ(Analysis& a, double X, double& DET);
 enum class MarchKernel { baseline, avx2 };
 bool march_kernel_available(MarchKernel k);
 // FZ with a chosen kernel, which must be available.
-void FZ(Analysis& a, double X, double& DET, MarchKernel k);
+void FZ(const Analysis& a, double X, double& DET, MarchKernel k);
 
 }  // namespace sekcja

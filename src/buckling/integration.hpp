@@ -86,24 +86,36 @@ SEKCJA_ALWAYS_INLINE void rkg_states(double (&Z)[kStates + 2][L], double KROK, D
 // Vector j before the call = sum over k <= j of GS(k,j) * new vector k.
 void ORTOGO(SolutionSet& YW, GramSchmidt& GS, int NS, int NV);
 
-// ORTOGO restricted to the four independent solutions, held as Z[m][v]
-// (component m - 1 in row m = 2..9, vector v + 1 in lane v), every one of
-// them normalised.  Gives the first four vectors of ORTOGO(..., 8, 5) to the
-// bit: vector j there is computed from vectors 1..j only.  Inline so that it
-// is compiled with the instruction set of the march that calls it.
-SEKCJA_ALWAYS_INLINE void ortho4(double (&Z)[kStates + 2][4]) {
-    for (int j = 0; j < 4; ++j) {
-        double g[4];
-        for (int k = 0; k <= j; ++k) {
+// ORTOGO on solution vectors held in lanes, Z[m][v] (component m - 1 in row
+// m = 2..9, vector v + 1 in lane v): lanes 0..3 are the independent solutions,
+// each normalised; a fifth lane, when there is one, is the particular-solution
+// slot, orthogonalised only (its length is taken as 1, and a division by 1 is
+// exact).  Gives the vectors of ORTOGO(..., 8, L) to the bit: vector j is
+// computed from vectors 1..j only, every product and subtraction in the same
+// order.  With Keep, GS[k][j] (k <= j, from 0) receives the coefficients as
+// ORTOGO leaves them in GS(k+1, j+1), the diagonal of the fifth vector
+// excepted.  Inline so that it is compiled with the instruction set of the
+// march that calls it.
+template <int L, bool Keep = false>
+SEKCJA_ALWAYS_INLINE void ortho_lanes(double (&Z)[kStates + 2][L], double (&GS)[5][5]) {
+    static_assert(L == 4 || L == 5, "four independent solutions, and optionally the particular one");
+    for (int j = 0; j < L; ++j) {
+        double g[5];
+        const int last = j < 4 ? j : j - 1;  // the fifth vector's own length is never used
+        for (int k = 0; k <= last; ++k) {
             double sum = 0.0;
             for (int m = 2; m <= kStates + 1; ++m) sum = sum + Z[m][k] * Z[m][j];
             g[k] = sum;
         }
         for (int k = 0; k < j; ++k) {
-            g[j] = g[j] - g[k] * g[k];
+            if (j < 4) g[j] = g[j] - g[k] * g[k];
             for (int m = 2; m <= kStates + 1; ++m) Z[m][j] = Z[m][j] - Z[m][k] * g[k];
         }
+        if constexpr (Keep)
+            for (int k = 0; k < j && k < 4; ++k) GS[k][j] = g[k];
+        if (j == 4) continue;
         g[j] = std::sqrt(g[j]);
+        if constexpr (Keep) GS[j][j] = g[j];
         // The eight divisions by the length, four at a time: each is the
         // IEEE division of one component, whatever the register width.
         typedef double Four __attribute__((vector_size(4 * sizeof(double))));

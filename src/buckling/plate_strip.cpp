@@ -91,20 +91,4 @@ void step_coefficients(const Analysis& a, int p, float etas, StripCoefficients& 
     c.sxn = (s * x) * nx0;
 }
 
-void strip_coefficients(const Analysis& a, int p, float etas, double x, StripCoefficients& c) {
-    plate_coefficients(a, p, x, c);
-    step_coefficients(a, p, etas, c);
-}
-
-void FPR(const Analysis& a, const double* Y, double* DY) {
-    StripCoefficients c;
-    strip_coefficients(a, a.IPL, a.ETAS, a.X, c);
-    double Z[kStates + 2][1];
-    double DZ[kStates + 2][1];
-    for (int m = 2; m <= kStates + 1; ++m) Z[m][0] = Y[m];
-    strip_derivatives<1>(c, Z, DZ);
-    DY[1] = 1;
-    for (int m = 2; m <= kStates + 1; ++m) DY[m] = DZ[m][0];
-}
-
 }  // namespace sekcja

@@ -6,15 +6,13 @@
 
 namespace sekcja {
 
-// Right-hand side of the first-order system across plate a.IPL at load
-// parameter a.X, with the coefficients frozen at the step midpoint a.ETAS.
-// Y[1] is the position eta (its derivative is 1), Y[2..9] the state
-// components z1..z8 (displacements u, v; forces n_y, n_xy*(1-omega); deflection
-// w, slope, moment m_y, Kirchhoff shear), forces per plate thickness and
-// moments per its square.  Double precision; the curvature and the relative
-// pre-buckling stress are single-precision quantities.
-void FPR(const Analysis& a, const double* Y, double* DY);
-
+// The first-order system across a plate: the state z1..z8 (displacements u,
+// v; forces n_y, n_xy*(1-omega); deflection w, slope, moment m_y, Kirchhoff
+// shear), forces per plate thickness and moments per its square, over the
+// relative coordinate eta across the plate, at load parameter X.  Double
+// precision; the curvature and the relative pre-buckling stress are
+// single-precision quantities.
+//
 // Everything of the system that depends only on the plate, the step midpoint
 // and the load, not on the state: the same for every solution vector and for
 // all four stages of an integration step, so the march forms it once per
@@ -52,10 +50,7 @@ struct StripCoefficients {
     double kb;       // kap*b
 };
 
-// The coefficients of plate p at the step midpoint t and load parameter x.
-void strip_coefficients(const Analysis& a, int p, float t, double x, StripCoefficients& c);
-
-// The same in two parts: those that stay the same across plate p at load
+// The coefficients of plate p at load parameter x in two parts: those that stay the same across plate p at load
 // parameter x, formed once per plate, and those that vary with the step
 // midpoint t (the pre-buckling stress and strains there), formed at every step
 // on top of the first.
@@ -63,9 +58,10 @@ void plate_coefficients(const Analysis& a, int p, double x, StripCoefficients& c
 void step_coefficients(const Analysis& a, int p, float t, StripCoefficients& c);
 
 // Derivatives DZ[2..9] of L state vectors at once: Z[m][v] is Y[m] of vector v
-// (the state z1..z8 in m = 2..9, as for FPR; row 1, the position, is unused).  Every vector goes through exactly the
-// scalar operations of FPR; the lanes only let the compiler process several
-// vectors per instruction.
+// (the state z1..z8 in m = 2..9; row 1, the position, is unused).  Every vector
+// goes through exactly the scalar operations of the system written for one
+// vector; the lanes only let the compiler process several vectors per
+// instruction.
 template <int L>
 SEKCJA_ALWAYS_INLINE void strip_derivatives(const StripCoefficients& c, const double (&Z)[kStates + 2][L],
                               double (&DZ)[kStates + 2][L]) {

@@ -122,11 +122,16 @@ std::vector<MechanismPoint> mechanism_path(const MechanismGeometry& g, float del
     return path;
 }
 
-void MECHANIZM(Analysis& a, Output& out, float a1, float b, float l, float a4, float h, float sigy) {
+void MECHANIZM(Analysis& a, Output& out, float a1, float b, float l, float a4, float h, float sigy,
+               MechanismResult& r) {
+    r.DELKR = a.DELKR;
+    r.MKR = std::ldexp(a.MKR, -a.stress_exp);
+    r.path.clear();
     const MechanismGeometry g = make_mechanism_geometry(a1, b, l, a4, h, sigy);
     for (const MechanismPoint& pt : mechanism_path(g, a.DELKR, a.MKR)) {
         if (!std::isfinite(pt.del) || !std::isfinite(pt.m)) throw Stop(stops::kMechanism);
         out.mechanism_point(pt.del, pt.m);
+        r.path.push_back({pt.del, pt.m});
     }
 }
 

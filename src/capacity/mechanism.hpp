@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/analysis.hpp"
+#include "model/outcome.hpp"
 #include "output/results.hpp"
 
 namespace sekcja {
@@ -34,9 +35,12 @@ struct MechanismPoint {
 std::vector<MechanismPoint> mechanism_path(const MechanismGeometry& g, float delkr, float mkr);
 
 // Writes the 199 records of the mechanism path (0.05 to 5.0 degrees) using
-// DELKR and MKR of the record.  Stops with "BLAD W MECHANIZMIE" before the
+// DELKR and MKR of the record, and returns them in `r` as they are written
+// (MKR in the caller's units).  Stops with "BLAD W MECHANIZMIE" before the
 // first record holding a non-finite value (a zero DELKR or MKR, or a section
-// whose geometry the mechanism cannot follow); earlier records stay written.
-void MECHANIZM(Analysis& a, Output& out, float a1, float b, float l, float a4, float h, float sigy);
+// whose geometry the mechanism cannot follow); earlier records stay written,
+// and `r` holds them.
+void MECHANIZM(Analysis& a, Output& out, float a1, float b, float l, float a4, float h, float sigy,
+               MechanismResult& r);
 
 }  // namespace sekcja

@@ -34,11 +34,18 @@ const char* const kDeckFile = "DA.TXT";
 const char* const kResultsFile = "WYSK.TXT";
 
 const char* const kHelp =
-    "Usage: sekcja [--help | --version]\n"
+    "Usage: sekcja [--half-waves FIRST:LAST[:STEP]] | --help | --version\n"
     "\n"
     "Analyses one thin-walled box column in bending: critical stress, post-buckling\n"
     "stiffness, limit state by effective width and the path of the plastic folding\n"
-    "mechanism.  Run it without arguments in the folder that holds the deck.\n"
+    "mechanism.  Run it in the folder that holds the deck.\n"
+    "\n"
+    "  --half-waves FIRST:LAST[:STEP]\n"
+    "                 search the critical stress over these numbers of half-waves\n"
+    "                 along the length (1 <= FIRST <= LAST <= 50, STEP >= 1) and\n"
+    "                 analyse the mode of the lowest; the default 1:1 assumes one\n"
+    "                 half-wave over the length, and a note on standard error\n"
+    "                 tells when more half-waves buckle at a lower stress\n"
     "\n"
     "Reads  DA.TXT    seven values, each on its own line, in this order:\n"
     "                 A     flange width\n"
@@ -91,7 +98,65 @@ bool read_rest(std::FILE* f, std::string& text) {
     return !std::ferror(f);
 }
 
-int run() {
+// "FIRST:LAST[:STEP]" of --half-waves, or false.
+bool parse_half_waves(const char* text, sekcja::HalfWaveRange& hw) {
+    long v[3] = {0, 0, 1};
+    int n = 0;
+    const char* c = text;
+    for (;;) {
+        if (n == 3 || !(*c >= '0' && *c <= '9')) return false;
+        long x = 0;
+        while (*c >= '0' && *c <= '9') {
+            x = x * 10 + (*c - '0');
+            if (x > 1000000) return false;
+            ++c;
+        }
+        v[n++] = x;
+        if (*c == '\0') break;
+        if (*c != ':') return false;
+        ++c;
+    }
+    if (n < 2) return false;
+    if (!(v[0] >= 1 && v[0] <= v[1] && v[1] <= sekcja::kMaxHalfWaves && v[2] >= 1)) return false;
+    hw.first = static_cast<int>(v[0]);
+    hw.last = static_cast<int>(v[1]);
+    hw.step = static_cast<int>(v[2] > sekcja::kMaxHalfWaves ? sekcja::kMaxHalfWaves : v[2]);
+    return true;
+}
+
+std::string stress_text(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", static_cast<double>(v));
+    return buf;
+}
+
+// The user is told which mode the analysis followed, and when the member,
+// with more half-waves over its length, buckles below the one-half-wave value.
+void report_half_waves(const sekcja::Outcome& o, const sekcja::HalfWaveRange& hw, bool asked) {
+    if (!o.buckling) return;
+    const sekcja::BucklingResult& b = *o.buckling;
+    if (asked) {
+        put(stderr, "sekcja: governing mode: " + std::to_string(b.half_waves) + " half-wave" +
+                        (b.half_waves == 1 ? "" : "s") + " over L, critical stress " +
+                        stress_text(*b.critical_stress) + "\n");
+        return;
+    }
+    if (!o.member || o.member->half_waves == b.half_waves) return;
+    const sekcja::MemberResult& m = *o.member;
+    const std::string n = std::to_string(m.half_waves);
+    if (m.capped)
+        put(stderr, "sekcja: note: this column buckles at " + stress_text(*m.critical_stress) + " in " + n +
+                        " half-waves over L (one half-wave: " + stress_text(*b.critical_stress) +
+                        "), and the critical stress was still falling there: the member's value is "
+                        "lower still; run with --half-waves 1:" + n + " to analyse that mode\n");
+    else
+        put(stderr, "sekcja: note: in " + n + " half-waves over L this column buckles at " +
+                        stress_text(*m.critical_stress) + " (one half-wave: " + stress_text(*b.critical_stress) +
+                        "); run with --half-waves 1:" + n + " to analyse that mode\n");
+    (void)hw;
+}
+
+int run(const sekcja::HalfWaveRange& hw, bool asked) {
     errno = 0;
     std::FILE* deck_in = std::fopen(kDeckFile, "rb");
     if (deck_in == nullptr) {
@@ -142,11 +207,11 @@ int run() {
     try {
         auto a = sekcja::make_analysis();
         sekcja::Output out(results, console, warning_path);
-        sekcja::run_deck(*a, out, deck);
-    } catch (const sekcja::Stop& stop) {
+        const sekcja::Outcome o = sekcja::analyse_column(*a, out, deck, hw, !asked);
         std::fflush(stdout);
-        if (!stop.text().empty()) put(stderr, stop.text() + "\n");
-        return finish(kStopped);
+        if (o.stopped && !o.stop.empty()) put(stderr, o.stop + "\n");
+        report_half_waves(o, hw, asked);
+        return finish(o.stopped ? kStopped : kComplete);
     } catch (const std::bad_alloc&) {
         fail("not enough memory for the analysis", kStopped);
         return finish(kStopped);
@@ -154,7 +219,13 @@ int run() {
         fail(std::string("internal error: ") + e.what(), kStopped);
         return finish(kStopped);
     }
-    return finish(kComplete);
+}
+
+int usage_error(const std::string& message) {
+    put(stderr, "sekcja: " + message + "\n" +
+                    "Usage: sekcja [--half-waves FIRST:LAST[:STEP]]  (run it in the folder that holds DA.TXT; "
+                    "sekcja --help tells more)\n");
+    return kNotStarted;
 }
 
 }  // namespace
@@ -168,11 +239,25 @@ int main(int argc, char** argv) {
         std::fputs("sekcja " SEKCJA_VERSION "\n", stdout);
         return kComplete;
     }
-    if (argc > 1) {
-        put(stderr, std::string("sekcja: unexpected argument '") + argv[1] + "'\n" +
-                        "Usage: sekcja [--help | --version]  (run it with no argument in the folder "
-                        "that holds DA.TXT)\n");
-        return kNotStarted;
+    sekcja::HalfWaveRange hw;
+    bool asked = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const char* value = nullptr;
+        if (std::strcmp(arg, "--half-waves") == 0) {
+            if (i + 1 >= argc) return usage_error("--half-waves needs a value FIRST:LAST[:STEP]");
+            value = argv[++i];
+        } else if (std::strncmp(arg, "--half-waves=", 13) == 0) {
+            value = arg + 13;
+        } else {
+            return usage_error(std::string("unexpected argument '") + arg + "'");
+        }
+        if (asked) return usage_error("--half-waves given twice");
+        if (!parse_half_waves(value, hw))
+            return usage_error(std::string("--half-waves '") + value +
+                               "': expected FIRST:LAST[:STEP], whole numbers with 1 <= FIRST <= LAST <= 50 "
+                               "and STEP >= 1");
+        asked = true;
     }
-    return run();
+    return run(hw, asked);
 }

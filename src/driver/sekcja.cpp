@@ -3,15 +3,15 @@
 #include <cmath>
 
 #include "buckling/characteristic.hpp"
+#include "buckling/mode.hpp"
 #include "buckling/search.hpp"
 #include "capacity/mechanism.hpp"
-#include "capacity/tables.hpp"
 #include "capacity/ultimate.hpp"
 #include "output/stop.hpp"
 #include "plate/prebuckling.hpp"
 #include "plate/stiffness.hpp"
 #include "postbuckling/coefficients.hpp"
-#include "postbuckling/mode.hpp"
+#include "postbuckling/tables.hpp"
 
 namespace sekcja {
 
@@ -51,60 +51,51 @@ int stress_scale_exponent(float E) {
     return 18 - e2;  // E * 2^k in [2^17, 2^18)
 }
 
-void build_section(Analysis& a, float L, float A, float B, float HA, float HB, float E, float NI,
-                   float SIGY) {
-    a.stress_exp = stress_scale_exponent(E);
-    E = std::ldexp(E, a.stress_exp);
-    SIGY = std::ldexp(SIGY, a.stress_exp);
-    a.PI = 4.0f * static_cast<float>(std::atan(1.0));
-    a.L = L;
-    a.A = A;
-    a.B = B;
-    a.HA = HA;
-    a.HB = HB;
-    a.E = E;
-    a.SIGY = SIGY;
-
-    // Half of a box in bending, cut along the flange centre lines: half
-    // tension flange, web, half compression flange, symmetric at both cuts.
-    a.NR = 3;
+void build_section(Analysis& a, const Section& s) {
+    const int nr = static_cast<int>(s.plates.size());
+    a.NR = nr;
     if (a.NR > kMaxPlates) throw Stop(stops::kNr);
-    a.MPOCZ = 1;
-    a.MKON = 1;
-    a.MKROK = 1;
-    const float bp[3] = {A, B, A};
-    const float hp[3] = {HA, HB, HA};
-    const float eta2[3] = {0.5f, 1.0f, 0.5f};
-    const float sig1[3] = {-1.0f, -1.0f, 1.0f};
-    const float sig2[3] = {-1.0f, 1.0f, 1.0f};
-    const int kr[3] = {20, 40, 20};
-    const float g = (E / 2.0f) / (NI + 1.0f);
-    for (int i = 1; i <= 3; ++i) {
-        a.BP[i] = bp[i - 1];
-        a.HP[i] = hp[i - 1];
-        a.ETA1[i] = 0.0f;
-        a.ETA2[i] = eta2[i - 1];
-        a.SIG1[i] = sig1[i - 1];
-        a.SIG2[i] = sig2[i - 1];
-        a.KR[i] = kr[i - 1];
-        a.NW[i] = 1;
-        a.R[i] = 0.0f;
-        a.E1[i][1] = E;
-        a.E2[i][1] = E;
-        a.NI12[i][1] = NI;
-        a.G[i][1] = g;
-        a.GRUB[i][1] = hp[i - 1];
-        a.TETA[i][1] = 0.0f;
+    const bool has_reference = s.reference >= 1 && s.reference <= nr &&
+                               !s.plates[static_cast<std::size_t>(s.reference - 1)].layers.empty();
+    a.stress_exp =
+        stress_scale_exponent(has_reference ? s.plates[static_cast<std::size_t>(s.reference - 1)].layers[0].E1 : 0.0f);
+    const auto scaled = [&a](float v) { return std::ldexp(v, a.stress_exp); };
+    a.PI = 4.0f * static_cast<float>(std::atan(1.0));
+    a.L = s.length;
+    a.MPOCZ = s.half_waves.first;
+    a.MKON = s.half_waves.last;
+    a.MKROK = s.half_waves.step;
+    for (int i = 1; i <= nr; ++i) {
+        const Plate& p = s.plates[static_cast<std::size_t>(i - 1)];
+        a.BP[i] = p.width;
+        a.HP[i] = p.thickness;
+        a.ETA1[i] = p.eta1;
+        a.ETA2[i] = p.eta2;
+        a.SIG1[i] = p.sig1;
+        a.SIG2[i] = p.sig2;
+        a.KR[i] = p.steps;
+        a.R[i] = p.radius;
+        a.NW[i] = static_cast<int>(p.layers.size());
+        if (a.NW[i] > kMaxLayers) throw Stop(stops::kLayers);
+        for (int k = 1; k <= a.NW[i]; ++k) {
+            const Layer& l = p.layers[static_cast<std::size_t>(k - 1)];
+            a.E1[i][k] = scaled(l.E1);
+            a.E2[i][k] = scaled(l.E2);
+            a.NI12[i][k] = l.NI12;
+            a.G[i][k] = scaled(l.G);
+            a.GRUB[i][k] = l.thickness;
+            a.TETA[i][k] = l.angle;
+        }
     }
-    a.FI[1] = 90.0f;
-    a.FI[2] = 90.0f;
-    a.ISYM[1] = 2;
-    a.ISYM[2] = 2;
-    a.NPL = 1;
-    a.XPOCZ = 0.0f;
-    a.XKON = 1.0E5f;
-    a.XKROK = 0.2f;
-    a.DOKL = 1.0E-12f;
+    for (int j = 1; j <= nr - 1 && j <= static_cast<int>(s.angles.size()); ++j)
+        a.FI[j] = s.angles[static_cast<std::size_t>(j - 1)];
+    a.ISYM[1] = static_cast<int>(s.start);
+    a.ISYM[2] = static_cast<int>(s.end);
+    a.NPL = s.reference;
+    a.XPOCZ = s.window.start;
+    a.XKON = s.window.end;
+    a.XKROK = s.window.step;
+    a.DOKL = s.window.tolerance;
     a.SKALA = 1.0;
 
     validate_section(a);
@@ -138,7 +129,7 @@ void buckling_phase(Analysis& a, Output& out) {
     DOKRYTYCZ(a, a.EPS0);
     for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
 
-    bool has_root[kMaxHalfWaves + 1] = {};
+    for (int m = 0; m <= kMaxHalfWaves; ++m) a.PIERM_found[m] = false;
     const int passes = (a.MKON - a.MPOCZ + a.MKROK) / a.MKROK;
     a.MODM_first = a.MPOCZ;
     a.MODM_step = a.MKROK;
@@ -158,8 +149,14 @@ void buckling_phase(Analysis& a, Output& out) {
         bool ZNAL = false;
         FalsiStats stats;
         a.trace.NFZ = 0;
-        FALSI([&a](double x) { double det; FZ(a, x, det); return det; }, a.XPOCZ, xkon, a.XKROK,
-              a.DOKL, ZNAL, a.PIER, &stats);
+        FALSI(
+            [&a](double x) {
+                double det;
+                FZ(a, x, det);
+                ++a.trace.NFZ;
+                return det;
+            },
+            a.XPOCZ, xkon, a.XKROK, a.DOKL, ZNAL, a.PIER, &stats);
         a.trace.FALSI_refine_passes = stats.refine_passes;
         if (ZNAL) {
             a.EPSX = static_cast<float>(a.PIER) * a.EPS0;
@@ -168,7 +165,7 @@ void buckling_phase(Analysis& a, Output& out) {
             // A mode without deflection cannot be scaled to the wall thickness.
             if (a.AMAX == 0.0f) throw Stop(stops::kZeroMode);
             a.PIERM[a.M] = a.PIER;
-            has_root[a.M] = true;
+            a.PIERM_found[a.M] = true;
             // Scale the mode so its largest deflection is +HP(1), whatever its
             // sign was, and keep a single-precision copy per half-wave number.
             const double amax = a.AMAX;
@@ -190,7 +187,7 @@ void buckling_phase(Analysis& a, Output& out) {
     a.MMIN = 0;
     a.M = a.MPOCZ;
     for (int pass = 1; pass <= passes; ++pass) {
-        if (has_root[a.M] && !(a.PMIN < a.PIERM[a.M])) {
+        if (a.PIERM_found[a.M] && !(a.PMIN < a.PIERM[a.M])) {
             a.MMIN = a.M;
             a.PMIN = a.PIERM[a.M];
         }
@@ -209,7 +206,7 @@ void buckling_phase(Analysis& a, Output& out) {
             for (int j = 1; j <= kStates; ++j) a.mode(i, j, p) = a.modm(a.MMIN, i, j, p);
 }
 
-void postbuckling_phase(Analysis& a, Output& out) {
+void coefficients_phase(Analysis& a) {
     const int k = 1;
     for (int i = 1; i <= a.NR; ++i) {
         a.LAM[i] = ((static_cast<float>(a.MMOD[k]) * a.PI) * a.BP[i]) / a.L;
@@ -218,24 +215,161 @@ void postbuckling_phase(Analysis& a, Output& out) {
     for (int i = 1; i <= a.NR; ++i)
         for (int p = 1; p <= a.KR[i] + 1; ++p) SILY(a, i, p, k);
     WSPOL(a);
-    SZEROKOSC(a, out);
 }
 
-void SEKCJA(Analysis& a, Output& out, float L, float A, float B, float HA, float HB, float E,
-            float NI, float SIGY) {
-    build_section(a, L, A, B, HA, HB, E, NI, SIGY);
+BucklingResult buckling_result(const Analysis& a, bool isotropic) {
+    BucklingResult r;
+    r.load_parameter = a.PMOD[1];
+    r.half_waves = a.MMOD[1];
+    r.eps0 = a.EPS0;
+    r.strain = a.EPSX;
+    if (isotropic) r.critical_stress = std::ldexp(a.E1[a.NPL][1] * a.EPSX, -a.stress_exp);
+    for (int m = a.MPOCZ, pass = 1; pass <= (a.MKON - a.MPOCZ + a.MKROK) / a.MKROK; ++pass, m += a.MKROK)
+        r.searched.push_back({m, a.PIERM_found[m], a.PIERM_found[m] ? a.PIERM[m] : 0.0});
+    for (int i = 1; i <= a.NR; ++i) {
+        PlateMode pm;
+        pm.width = a.BP[i];
+        pm.thickness = a.HP[i];
+        pm.eta1 = a.ETA1[i];
+        pm.eta2 = a.ETA2[i];
+        const int n = a.KR[i] + 1;
+        const double d = std::fabs(static_cast<double>(a.ETA2[i]) - a.ETA1[i]) / a.KR[i];
+        for (int p = 1; p <= n; ++p) pm.eta.push_back(a.ETA1[i] + (p - 1) * d);
+        for (int j = 1; j <= kStates; ++j)
+            for (int p = 1; p <= n; ++p) pm.states.push_back(a.mode(i, j, p));
+        r.mode.push_back(std::move(pm));
+    }
+    return r;
+}
+
+CoefficientsResult coefficients_result(const Analysis& a) {
+    // Energies come back in the caller's units (the record's moduli carry an
+    // exact power-of-two scale); the ratios have none.
+    const auto unscaled = [&a](float v) { return std::ldexp(v, -a.stress_exp); };
+    CoefficientsResult c;
+    c.A0 = unscaled(a.A0);
+    c.A1 = unscaled(a.A1);
+    c.A1111 = unscaled(a.A1111);
+    c.B1111 = unscaled(a.B1111);
+    c.A1A0 = a.A1A0;
+    c.A1A1111 = a.A1A1111;
+    c.ETA = a.ETA;
+    return c;
+}
+
+MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
+    // The lowest root of the range and the root of its last half-wave number.
+    MemberResult r;
+    r.half_waves = a.MMOD[1];
+    r.load_parameter = a.PMOD[1];
+    double previous = a.PIERM_found[a.MKON] ? a.PIERM[a.MKON] : 0.0;
+    bool falling = a.PIERM_found[a.MKON] && a.MKON == a.MMOD[1];
+    const float xkon = scan_end(a);
+    int M = a.MKON + 1;
+    for (; falling && M <= kMaxHalfWaves; ++M) {
+        if (a.L / static_cast<float>(M) < shortest) break;
+        for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(M) * a.PI) * a.BP[i]) / a.L;
+        // Only a root below the previous one matters, and the scan finds the
+        // lowest sign change first: ending the window one step above the
+        // previous root gives that root, if there is one, exactly as the
+        // whole window would.
+        const double cap = previous + static_cast<double>(a.XKROK);
+        const float end = cap < static_cast<double>(xkon) ? static_cast<float>(cap) : xkon;
+        bool found = false;
+        double root = 0.0;
+        FALSI(
+            [&a](double x) {
+                double det;
+                FZ(a, x, det);
+                return det;
+            },
+            a.XPOCZ, end, a.XKROK, a.DOKL, found, root);
+        falling = found && root < previous;
+        if (!falling) break;
+        previous = root;
+        // The same rule as the minimum search: an equal root replaces.
+        if (!(r.load_parameter < root)) {
+            r.half_waves = M;
+            r.load_parameter = root;
+        }
+    }
+    r.capped = falling;
+    r.strain = static_cast<float>(static_cast<double>(a.EPS0) * r.load_parameter);
+    if (isotropic) r.critical_stress = std::ldexp(a.E1[a.NPL][1] * r.strain, -a.stress_exp);
+    return r;
+}
+
+void build_section(Analysis& a, float L, float A, float B, float HA, float HB, float E, float NI, float SIGY,
+                   const HalfWaveRange& half_waves) {
+    Section s = box_section(L, A, B, HA, HB, E, NI);
+    s.half_waves = half_waves;
+    build_section(a, s);
+    a.A = A;
+    a.B = B;
+    a.HA = HA;
+    a.HB = HB;
+    a.E = std::ldexp(E, a.stress_exp);
+    a.SIGY = std::ldexp(SIGY, a.stress_exp);
+}
+
+void SEKCJA(Analysis& a, Output& out, Outcome& o, float L, float A, float B, float HA, float HB, float E,
+            float NI, float SIGY, const HalfWaveRange& half_waves) {
+    build_section(a, L, A, B, HA, HB, E, NI, SIGY, half_waves);
     buckling_phase(a, out);
-    postbuckling_phase(a, out);
+    o.buckling = buckling_result(a, true);
+    coefficients_phase(a);
+    o.coefficients = coefficients_result(a);
+    o.capacity.emplace();
+    SZEROKOSC(a, out, *o.capacity);
+}
+
+Outcome analyse_column(Analysis& a, Output& out, const Deck& d, const HalfWaveRange& half_waves, bool member) {
+    Outcome o;
+    try {
+        SEKCJA(a, out, o, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY, half_waves);
+        // Without a limit state there is no critical end shortening or moment
+        // to normalise the mechanism path by.
+        if (!o.capacity->limit) throw Stop(stops::kNoLimitState);
+        a.DELKR = d.L * a.EPSXGR;
+        a.MKR = a.MKRGR;
+        o.mechanism.emplace();
+        MECHANIZM(a, out, d.A, d.B, d.L, d.A, d.H, a.SIGY, *o.mechanism);  // a.SIGY: scaled like MKR
+    } catch (const Stop& stop) {
+        o.stopped = true;
+        o.stop = stop.text();
+    }
+    if (member && o.buckling && half_waves.first == 1 && half_waves.step == 1)
+        o.member = member_search(a, (d.A < d.B ? d.A : d.B) / 10.0f, true);
+    return o;
 }
 
 void run_deck(Analysis& a, Output& out, const Deck& d) {
-    SEKCJA(a, out, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY);
-    // Without a limit state there is no critical end shortening or moment to
-    // normalise the mechanism path by.
-    if (!a.trace.limit_reached) throw Stop(stops::kNoLimitState);
-    a.DELKR = d.L * a.EPSXGR;
-    a.MKR = a.MKRGR;
-    MECHANIZM(a, out, d.A, d.B, d.L, d.A, d.H, a.SIGY);  // a.SIGY: scaled like MKR
+    const Outcome o = analyse_column(a, out, d);
+    if (o.stopped) throw Stop(o.stop);
+}
+
+Outcome buckle(Analysis& a, Output& out, const Section& s) {
+    check_section(s);
+    Outcome o;
+    try {
+        build_section(a, s);
+        buckling_phase(a, out);
+        o.buckling = buckling_result(a, is_isotropic(s));
+        coefficients_phase(a);
+        o.coefficients = coefficients_result(a);
+    } catch (const Stop& stop) {
+        o.stopped = true;
+        o.stop = stop.text();
+    }
+    return o;
+}
+
+Outcome buckle(const Section& s) {
+    check_section(s);
+    NullSink none;
+    Output out(none, none, std::string());
+    auto a = make_analysis();
+    return buckle(*a, out, s);
 }
 
 }  // namespace sekcja

@@ -1,39 +1,91 @@
-// The analysis of one section, from the seven deck values to the results file.
+// The analysis sequence: from a section description, or from the seven deck
+// values of a box column, to the typed outcome (and the results records).
 #pragma once
 
 #include "driver/deck.hpp"
 #include "model/analysis.hpp"
+#include "model/outcome.hpp"
+#include "model/section.hpp"
 #include "output/results.hpp"
 
 namespace sekcja {
 
-// Builds and validates the section model, then runs the buckling phase
-// (stiffness, pre-buckling state, critical-load search and mode for every
-// half-wave number, governing mode) and the post-buckling phase (mode tables,
-// post-buckling coefficients, limit state).  Throws Stop.
-void SEKCJA(Analysis& a, Output& out, float L, float A, float B, float HA, float HB, float E,
-            float NI, float SIGY);
+// ---- whole runs ---------------------------------------------------------------
 
-// Phases of SEKCJA, callable one by one.  build_section scales E and SIGY by
-// 2^stress_scale_exponent(E) (recorded in a.stress_exp): the analysis then
-// works with moduli in the range where its march keeps full accuracy.
+// The run of one box column (flange width A, web width B, wall thickness H
+// of flanges and webs alike): SEKCJA, the hand-over of the critical end
+// shortening and moment, and the plastic-mechanism path, over the half-wave
+// numbers of `half_waves` (one half-wave over L unless asked otherwise).  The
+// results records go to `out` as the stages run.  Returns what every stage
+// computed; a stop of the analysis is in the outcome (stopped, stop), with the
+// records written before it.  The deck is taken as valid (validate_deck).
+// With `member`, and a range from 1 by 1, the member's critical load is
+// searched too (member_search, shortest half-wavelength a tenth of the
+// narrower wall), whenever the critical load was found.
+Outcome analyse_column(Analysis& a, Output& out, const Deck& deck, const HalfWaveRange& half_waves = {},
+                       bool member = false);
+
+// The same, throwing the stop (for callers that only need the record).
+void run_deck(Analysis& a, Output& out, const Deck& deck);
+
+// The buckling analysis of any section: check_section (throws SectionError),
+// laminate stiffness, pre-buckling state, the critical-load search for every
+// half-wave number of s.half_waves, the governing mode, and its post-buckling
+// coefficients.  A stop is returned in the outcome with what was computed
+// before it.  Keeps no global state; several calls may run at once.
+Outcome buckle(const Section& s);
+Outcome buckle(Analysis& a, Output& out, const Section& s);
+
+// The member's critical load over several half-waves, on a record that has
+// been through the buckling phase of a range first = 1, step = 1: the search
+// goes on with the half-wave numbers after the range while the root keeps
+// falling, and ends at the first rise, at 50 half-waves, or where the
+// half-wavelength L/M would fall below `shortest` (a tenth of the narrowest
+// wall, say), whichever comes first.  Each root is the one the range
+// 1..M would find.  Changes LAM.
+MemberResult member_search(Analysis& a, float shortest, bool isotropic);
+
+// ---- the phases of SEKCJA -----------------------------------------------------
+
+// The box column as SEKCJA builds it: the section of box_section in bending,
+// its capacity data (flanges A, HA; webs B, HB; modulus and yield stress) and
+// the three phases, filling `o` stage by stage.  Throws Stop.
+void SEKCJA(Analysis& a, Output& out, Outcome& o, float L, float A, float B, float HA, float HB, float E,
+            float NI, float SIGY, const HalfWaveRange& half_waves = {});
+
+// Fills the working record from a section description: plates, layers,
+// junctions, edge codes, search settings.  Moduli (and the box's yield
+// stress) are scaled by 2^stress_scale_exponent of the reference plate's
+// first E1, recorded in a.stress_exp: the march keeps full accuracy for
+// moduli of the order of those in MPa.  Then validate_section.  Stops with
+// "BLAD W NR", "BLAD W LICZBIE WARSTW" or "BLAD W GRUBOSCI WARSTW".
+void build_section(Analysis& a, const Section& s);
+// The box of SEKCJA: build_section(box_section(L, A, B, HA, HB, E, NI)) and
+// the capacity data of the limit-state stage (A, B, HA, HB, E, SIGY; E and
+// SIGY scaled like the moduli).
+void build_section(Analysis& a, float L, float A, float B, float HA, float HB, float E, float NI, float SIGY,
+                   const HalfWaveRange& half_waves = {});
 int stress_scale_exponent(float E);
-void build_section(Analysis& a, float L, float A, float B, float HA, float HB, float E, float NI,
-                   float SIGY);
 // Checks the layer counts and the layer thicknesses of every plate, derives
 // NI21 and the fibre angles in radians, and sets the reference strain EPS0 of
 // plate NPL.  Used by build_section; also for sections assembled by hand.
 void validate_section(Analysis& a);
+// Stiffness, pre-buckling state, the critical-load search and mode for every
+// half-wave number of the range, and the governing mode.
 void buckling_phase(Analysis& a, Output& out);
 // End of the critical-load scan: XKON, or the largest single-precision load
 // parameter below the pole of the pre-buckling stretch factor 1 - EPS0*s*X of
 // the most compressed fibre, whichever is smaller.  Needs EPS0 and the edge
 // stresses SIG1, SIG2 of every plate.
 float scan_end(const Analysis& a);
-void postbuckling_phase(Analysis& a, Output& out);
+// Displacement tables of the governing mode and its post-buckling
+// coefficients.
+void coefficients_phase(Analysis& a);
 
-// The whole run of a deck: SEKCJA, the hand-over of the critical end
-// shortening and moment, and the plastic-mechanism path.  Throws Stop.
-void run_deck(Analysis& a, Output& out, const Deck& deck);
+// ---- typed results from the record ---------------------------------------------
+
+// The buckling phase's results; the critical stress only when `isotropic`.
+BucklingResult buckling_result(const Analysis& a, bool isotropic);
+CoefficientsResult coefficients_result(const Analysis& a);
 
 }  // namespace sekcja

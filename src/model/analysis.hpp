@@ -169,6 +169,7 @@ struct Analysis {
     // ---- buckling phase bookkeeping -----------------------------------------
     double PIER = 0.0;
     double PIERM[kMaxHalfWaves + 1] = {};
+    bool PIERM_found[kMaxHalfWaves + 1] = {};  // the search of half-wave number m found a root
     double PMIN = 0.0;
     int MMIN = 0;
     // Scaled mode per half-wave number of the search range, single precision:
@@ -187,11 +188,6 @@ struct Analysis {
                                   static_cast<std::size_t>(MODM_offset[i] + (p - 1));
         return MODM[point * kStates + (j - 1)];
     }
-
-    // ---- shared scalars of the march ----------------------------------------
-    int IPL = 0;       // plate whose system is evaluated
-    float ETAS = 0.0f; // eta at the midpoint of the current step
-    double X = 0.0;    // load parameter of the current march
 
     // ---- mode recovery --------------------------------------------------------
     float AMAX = 0.0f;  // signed largest deflection of the raw mode

@@ -79,10 +79,24 @@ struct MechanismResult {
     std::vector<PathPoint> path;
 };
 
+// The member's critical load over several half-waves (see member_search):
+// the half-wave number of the lowest root found and that root.
+struct MemberResult {
+    int half_waves = 0;
+    double load_parameter = 0.0;
+    float strain = 0.0f;                   // the critical strain of that root
+    std::optional<float> critical_stress;  // as BucklingResult::critical_stress
+    // The search ended at 50 half-waves, or at the shortest half-wavelength
+    // it considers, with the root still falling: the member's value is lower
+    // still.
+    bool capped = false;
+};
+
 struct Outcome {
     bool stopped = false;
     std::string stop;  // the stop text (may be empty) when stopped
     std::optional<BucklingResult> buckling;
+    std::optional<MemberResult> member;  // when asked for
     std::optional<CoefficientsResult> coefficients;
     std::optional<CapacityResult> capacity;
     std::optional<MechanismResult> mechanism;

@@ -58,6 +58,12 @@ private:
     std::ostream& os_;
 };
 
+// Text nobody reads (an analysis run only for its typed outcome).
+class NullSink : public TextSink {
+public:
+    void write(std::string_view) override {}
+};
+
 class Output {
 public:
     // `results` is the open results file, `console` the standard output, and

@@ -19,14 +19,13 @@ namespace {
 
 // The derivatives formed in full at every call, every product in the order
 // of the equations.
-void plain_fpr(const Analysis& a, const double* Y, double* DY) {
-    const int p = a.IPL;
+void plain_fpr(const Analysis& a, int p, float etas, double X, const double* Y, double* DY) {
     const double b = a.BP[p];
     const double h = a.HP[p];
     const double lam = a.LAM[p];
     const double e = a.EPS0;
-    const double t = a.ETAS;
-    const double x = a.X;
+    const double t = etas;
+    const double x = X;
     const double k21 = a.ABD[p][2][1];
     const double k22 = a.ABD[p][2][2];
     const double nx0 = a.N0[p][1];
@@ -81,13 +80,10 @@ void plain_fpr(const Analysis& a, const double* Y, double* DY) {
 
 // The march of every vector one by one with the generic integrator.
 double plain_characteristic(Analysis& a, double X) {
-    SolutionSet YW;
-    start_vectors(a, YW);
-    a.X = X;
+    SolutionSet YW = {};
+    for (int k = 1; k <= 4; ++k) YW[KFREE[a.ISYM[1]][k]][k] = 1.0;
     GramSchmidt GS;
-    const auto fpr = [&a](const double* y, double* dy) { plain_fpr(a, y, dy); };
     for (int p = 1; p <= a.NR; ++p) {
-        a.IPL = p;
         const float deta = std::fabs(a.ETA2[p] - a.ETA1[p]) / static_cast<float>(a.KR[p]);
         const float half = deta / 2;
         double xi = a.ETA1[p];
@@ -97,8 +93,9 @@ double plain_characteristic(Analysis& a, double X) {
                 double Y[10], DY[10], QG[10] = {};
                 Y[1] = xi;
                 for (int m = 1; m <= kStates; ++m) Y[m + 1] = YW[m][j];
-                a.ETAS = half + static_cast<float>(xi);
-                RKG(Y, DY, 9, static_cast<double>(deta), QG, fpr);
+                const float etas = half + static_cast<float>(xi);
+                RKG(Y, DY, 9, static_cast<double>(deta), QG,
+                    [&](const double* y, double* dy) { plain_fpr(a, p, etas, X, y, dy); });
                 for (int m = 1; m <= kStates; ++m) YW[m][j] = Y[m + 1];
                 xi = Y[1];
                 if (j < 5) xi = xi0;
@@ -106,7 +103,12 @@ double plain_characteristic(Analysis& a, double X) {
             ORTOGO(YW, GS, kStates, 5);
         }
         if (p < a.NR) {
-            carry_across_junction(a, YW, p);
+            for (int j = 1; j <= 5; ++j) {
+                double V[kStates + 1], VN[kStates + 1];
+                for (int m = 1; m <= kStates; ++m) V[m] = YW[m][j];
+                WEZEL(a, V, VN, p);
+                for (int m = 1; m <= kStates; ++m) YW[m][j] = VN[m];
+            }
             ORTOGO(YW, GS, kStates, 5);
         }
     }

@@ -66,8 +66,11 @@ TEST(Mechanism, WritesOneRecordPerRotationStep) {
     a->MKR = 6687922.0f;
     std::ostringstream results, console;
     Output out(results, console, "unused-warning-file");
-    MECHANIZM(*a, out, 100.0f, 200.0f, 300.0f, 100.0f, 1.0f, 235.0f);
+    MechanismResult r;
+    MECHANIZM(*a, out, 100.0f, 200.0f, 300.0f, 100.0f, 1.0f, 235.0f, r);
     EXPECT_EQ(199, count_records(results.str()));
+    ASSERT_EQ(199u, r.path.size());
+    EXPECT_EQ(a->DELKR, r.DELKR);
     EXPECT_EQ(std::string::npos, results.str().find("\r\n\r\n"));
     EXPECT_EQ("", console.str());
 }
@@ -88,14 +91,17 @@ TEST_P(MechanismStop, StopsBeforeTheFirstNonFiniteRecord) {
     a->MKR = 1.0e5f;
     std::ostringstream results, console;
     Output out(results, console, "unused-warning-file");
+    MechanismResult r;
     try {
-        MECHANIZM(*a, out, 100.0f, 200.0f, c.l, 100.0f, 1.0f, 235.0f);
+        MECHANIZM(*a, out, 100.0f, 200.0f, c.l, 100.0f, 1.0f, 235.0f, r);
         FAIL() << "no stop";
     } catch (const Stop& s) {
         EXPECT_EQ(stops::kMechanism, s.text());
     }
     const std::string text = results.str();
     const int n = count_records(text);
+    // The returned path holds exactly the records written before the stop.
+    EXPECT_EQ(static_cast<std::size_t>(n), r.path.size());
     EXPECT_GE(n, c.min_records);
     EXPECT_LE(n, c.max_records);
     EXPECT_EQ(std::string::npos, text.find("nan"));

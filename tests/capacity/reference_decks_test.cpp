@@ -107,10 +107,12 @@ TEST_P(ReferenceDeck, LimitStateAndMechanismReproduceTheResultsFile) {
     std::string stop_text;
     bool stopped = false;
     try {
-        SZEROKOSC(*a, out);
+        CapacityResult capacity;
+        SZEROKOSC(*a, out, capacity);
         a->DELKR = a->L * a->EPSXGR;
         a->MKR = a->MKRGR;
-        MECHANIZM(*a, out, d.A, d.B, d.L, d.A, d.H, d.SIGY);
+        MechanismResult mechanism;
+        MECHANIZM(*a, out, d.A, d.B, d.L, d.A, d.H, d.SIGY, mechanism);
     } catch (const Stop& s) {
         stopped = true;
         stop_text = s.text();

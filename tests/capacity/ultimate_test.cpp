@@ -65,6 +65,7 @@ struct Ultimate : ::testing::Test {
     std::unique_ptr<Analysis> a = make_analysis();
     std::ostringstream results, console;
     Output out{results, console, "unused-warning-file"};
+    CapacityResult cap;
 
     void SetUp() override {
         a->A = 100.0f;
@@ -81,7 +82,7 @@ struct Ultimate : ::testing::Test {
 
     std::string stop_text() {
         try {
-            SZEROKOSC(*a, out);
+            SZEROKOSC(*a, out, cap);
         } catch (const Stop& s) {
             return s.text();
         }
@@ -94,7 +95,7 @@ TEST_F(Ultimate, WithoutStiffnessLossTheFlangeYieldsAtSigyOverSigmaKr) {
     // A1A0 = 0: the stiffness ratio stays 1, the effective width is the full
     // flange and the extreme-fibre stress is MMKR*sigma_kr, so the limit
     // state is the first step with MMKR >= 1.5, and DEL equals MMKR.
-    SZEROKOSC(*a, out);
+    SZEROKOSC(*a, out, cap);
     const auto rec = lines(results.str());
     ASSERT_EQ(4u, rec.size());
     EXPECT_EQ(format_record({100.0f}), rec[0] + "\r\n");
@@ -115,6 +116,15 @@ TEST_F(Ultimate, WithoutStiffnessLossTheFlangeYieldsAtSigyOverSigmaKr) {
     EXPECT_FLOAT_EQ(100.0f * 100.0f * 100.0f * (4.0f / 3.0f) / 2.0f, t.Io);
     EXPECT_FLOAT_EQ(100.0f * t.Io * 2.0f / 100.0f, a->MKRGR);
     EXPECT_EQ("", console.str());
+    // The typed result says the same, and the elastic branch ends at the limit state.
+    ASSERT_TRUE(cap.limit.has_value());
+    EXPECT_EQ(t.MMKR_limit, cap.limit->moment_ratio);
+    EXPECT_EQ(t.DEL_limit, cap.limit->shortening_ratio);
+    EXPECT_EQ(100.0f, cap.critical_stress);
+    EXPECT_EQ(t.Io, cap.Io);
+    ASSERT_EQ(201u, cap.elastic_path.size());
+    EXPECT_EQ(1.0f, cap.elastic_path.front().moment_ratio);
+    EXPECT_EQ(t.DEL_limit, cap.elastic_path.back().shortening_ratio);
 }
 
 TEST_F(Ultimate, CriticalMomentEqualToTheYieldMomentStillProceeds) {
@@ -123,7 +133,7 @@ TEST_F(Ultimate, CriticalMomentEqualToTheYieldMomentStillProceeds) {
     a->E = 2.0f;
     a->EPSX = 0.5f;
     a->SIGY = 1.0f;
-    SZEROKOSC(*a, out);
+    SZEROKOSC(*a, out, cap);
     ASSERT_EQ(1.0f, a->trace.Mkr / a->trace.My);
     // sigma_kr = SIGY: already the first step is at the limit state.
     EXPECT_EQ(1, a->trace.MMKR_steps);

@@ -268,8 +268,15 @@ TEST(Program, ExitStatusAndMessagesOfEachKindOfEnd) {
         const char* stdout_text;
     };
     const Case cases[] = {
-        {"reference/box-100x200", 0, "", ""},
-        {"reference/kapa-80x80", 1, "BLAD W KAPA\n", "\n     BLAD W KAPA     NALEZY REDUKOWAC SRODNIK\n\n"},
+        {"reference/box-100x200", 0,
+         "sekcja: note: in 3 half-waves over L this column buckles at 92.94 (one half-wave: 200.6); "
+         "run with --half-waves 1:3 to analyse that mode\n",
+         ""},
+        {"reference/box-150x150", 0, "", ""},
+        {"reference/kapa-80x80", 1,
+         "BLAD W KAPA\nsekcja: note: in 2 half-waves over L this column buckles at 8.947 (one half-wave: "
+         "17.39); run with --half-waves 1:2 to analyse that mode\n",
+         "\n     BLAD W KAPA     NALEZY REDUKOWAC SRODNIK\n\n"},
         {"reference/stocky-100x100", 1, "MOMENT KRYTYCZNY WIEKSZY OD MOMENTU PLYNIECIA\n", ""},
     };
     for (const auto& c : cases) {
@@ -348,6 +355,85 @@ TEST(Program, DeckAndUsageErrorsEndWithStatusTwo) {
     p = run_in(d, "--bogus");
     EXPECT_EQ(p.status, 2);
     EXPECT_FALSE(p.err.empty());
+    fs::remove_all(d);
+}
+
+// The member's critical stress.  A default run names, in a note, the number
+// of half-waves over L at which the column buckles below its one-half-wave
+// value; that number and stress are what --half-waves 1:N computes, and the
+// results file is the one-half-wave analysis as before.
+struct HalfWaveCase {
+    const char* what;
+    float L;    // length, for flanges 100, webs 200, walls 1, steel
+    int notes;  // 1: a note is expected, 0: one half-wave governs
+};
+
+std::string deck_text(float L) {
+    return "100\n200\n" + std::to_string(L) + "\n1\n2.1E5\n0.3\n235\n";
+}
+
+// "in N half-waves over L this column buckles at S (one half-wave: S1)".
+bool parse_note(const std::string& err, int& n, std::string& stress, std::string& one) {
+    const std::string a = "note: in ", b = " half-waves over L this column buckles at ", c = " (one half-wave: ";
+    const auto i = err.find(a), j = err.find(b), k = err.find(c);
+    if (i == std::string::npos || j == std::string::npos || k == std::string::npos) return false;
+    n = std::stoi(err.substr(i + a.size(), j - i - a.size()));
+    stress = err.substr(j + b.size(), k - j - b.size());
+    one = err.substr(k + c.size(), err.find(')', k) - k - c.size());
+    return true;
+}
+
+TEST(Program, NoteOnTheMemberCriticalStressAgreesWithTheHalfWaveOption) {
+    const HalfWaveCase cases[] = {
+        {"short column, L = A: one half-wave governs", 100.0f, 0},
+        {"the example, L = 3 A", 300.0f, 1},
+        {"long column, L = 10 A", 1000.0f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path d = scratch("halfwaves");
+        std::ofstream(d / "DA.TXT") << deck_text(c.L);
+        const Process plain = run_in(d);
+        // The results file is the analysis of one half-wave, as --half-waves 1:1 gives it.
+        const Process one = run_in(d, "--half-waves 1:1");
+        EXPECT_EQ(one.wysk, plain.wysk);
+        EXPECT_EQ(one.status, plain.status);
+        EXPECT_NE(one.err.find("governing mode: 1 half-wave over L"), std::string::npos) << one.err;
+        int n = 0;
+        std::string stress, single;
+        if (c.notes == 0) {
+            EXPECT_EQ(plain.err, "");
+            continue;
+        }
+        ASSERT_TRUE(parse_note(plain.err, n, stress, single)) << plain.err;
+        EXPECT_GT(n, 1);
+        EXPECT_NE(plain.err.find("--half-waves 1:" + std::to_string(n)), std::string::npos);
+        // The first record of the one-half-wave run is the stress in brackets.
+        EXPECT_NEAR(std::stod(single), std::stod(plain.wysk.substr(3, 14)), 1e-3 * std::stod(single));
+        const Process member = run_in(d, "--half-waves 1:" + std::to_string(n));
+        EXPECT_NE(member.err.find("governing mode: " + std::to_string(n) + " half-waves over L, critical stress " +
+                                  stress),
+                  std::string::npos)
+            << member.err;
+        EXPECT_NEAR(std::stod(stress), std::stod(member.wysk.substr(3, 14)), 1e-3 * std::stod(stress));
+        fs::remove_all(d);
+    }
+}
+
+TEST(Program, BadHalfWaveRangesAreUsageErrors) {
+    const fs::path d = scratch("badrange");
+    std::ofstream(d / "DA.TXT") << deck_text(300.0f);
+    for (const char* arg : {"--half-waves", "--half-waves 0:3", "--half-waves 3:2", "--half-waves 1:51",
+                            "--half-waves 1:3:0", "--half-waves 1", "--half-waves a:b", "--half-waves 1:2:3:4",
+                            "--half-waves -1:2", "--half-waves=1:x", "--half-waves 1:2 --half-waves 1:3"}) {
+        SCOPED_TRACE(arg);
+        std::ofstream(d / "WYSK.TXT") << "untouched\n";
+        const Process p = run_in(d, arg);
+        EXPECT_EQ(p.status, 2);
+        EXPECT_NE(p.err.find("--half-waves"), std::string::npos) << p.err;
+        EXPECT_EQ(p.wysk, "untouched\n");
+    }
+    EXPECT_EQ(run_in(d, "--half-waves=2:4:2").status, 0);
     fs::remove_all(d);
 }
 

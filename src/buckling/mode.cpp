@@ -1,9 +1,10 @@
-#include "postbuckling/mode.hpp"
+#include "buckling/mode.hpp"
 
 #include <cmath>
 
 #include "buckling/characteristic.hpp"
 #include "buckling/integration.hpp"
+#include "buckling/march.hpp"
 #include "output/stop.hpp"
 
 namespace sekcja {
@@ -24,33 +25,34 @@ void NORMA(int N, Mat4& ZR, Mat4& ZI) {
     }
 }
 
-void FZZ(Analysis& a, Output& out, double PIER) {
-    SolutionSet YW;
-    start_vectors(a, YW);
-    int IZER[9] = {};
-    for (int n = 1; n <= 4; ++n) IZER[n] = KZERO[a.ISYM[2]][n];
-    FZ11(a, out, YW, IZER, PIER);
-}
-
 namespace {
 
-// The Gram-Schmidt coefficients of one orthonormalisation, rows 1..4 from the
-// diagonal to column 5 (row 5 is the unit entry GS(5,5)).
-void pack(const GramSchmidt& GS, double* rz) {
-    int n = 1;
-    for (int r = 1; r <= 4; ++r)
-        for (int c = r; c <= 5; ++c) rz[n++] = GS[r][c];
-}
+// Keeps every state of the march and the orthonormalisation that produced it:
+// state b is point b of the section in march order (state 0 the start
+// vectors); RZ(b) holds the Gram-Schmidt rows 1..4 from the diagonal to
+// column 5, the coefficients the backward sweep undoes.
+struct KeepStates {
+    static constexpr bool keeps = true;
+    ModeRecoveryWork& w;
+    int NST = 0;
+
+    void store(const double (&Z)[kStates + 2][5]) {
+        for (int m = 1; m <= kStates; ++m)
+            for (int j = 1; j <= 5; ++j) w.WZ[NST][m - 1][j - 1] = Z[m + 1][j - 1];
+    }
+    void state(const double (&Z)[kStates + 2][5], const double (&GS)[5][5]) {
+        ++NST;
+        store(Z);
+        int n = 1;
+        for (int r = 0; r < 4; ++r)
+            for (int c = r; c < 5; ++c) w.RZ[NST][n++] = GS[r][c];
+    }
+};
 
 void unpack(const double* rz, GramSchmidt& GS) {
     int n = 1;
     for (int r = 1; r <= 4; ++r)
         for (int c = r; c <= 5; ++c) GS[r][c] = rz[n++];
-}
-
-void store(ModeRecoveryWork& w, int nst, const SolutionSet& YW) {
-    for (int m = 1; m <= kStates; ++m)
-        for (int j = 1; j <= 5; ++j) w.WZ[nst][m - 1][j - 1] = YW[m][j];
 }
 
 void reload(const ModeRecoveryWork& w, int nst, SolutionSet& YW) {
@@ -60,10 +62,9 @@ void reload(const ModeRecoveryWork& w, int nst, SolutionSet& YW) {
 
 }  // namespace
 
-void FZ11(Analysis& a, Output& out, SolutionSet& YW, const int* IZER, double PIER) {
+void FZZ(Analysis& a, Output& out, double PIER) {
     ModeRecoveryWork& w = a.work;
     Mat4 AR = {}, AI = {};
-    a.X = PIER;
     a.AMAX = 0.0f;
 
     int NPKT = 0;
@@ -73,31 +74,16 @@ void FZ11(Analysis& a, Output& out, SolutionSet& YW, const int* IZER, double PIE
         throw Stop(stops::kPoints);
     }
 
-    // Forward march, every state kept: state b is point b of the section in
-    // march order; RZ(b) holds the orthonormalisation that produced state b.
-    GramSchmidt GS = {};
-    int NST = 0;
-    for (int i = 1; i <= a.NR; ++i) {
-        a.IPL = i;
-        const PlateSteps st = plate_steps(a, i);
-        double xi = a.ETA1[i];
-        for (int k = 1; k <= a.KR[i]; ++k) {
-            store(w, NST, YW);
-            if (NST > 0) pack(GS, w.RZ[NST]);
-            march_step(a, YW, xi, st);
-            ++NST;
-            ORTOGO(YW, GS, kStates, 5);
-        }
-        store(w, NST, YW);
-        pack(GS, w.RZ[NST]);
-        if (i < a.NR) {
-            carry_across_junction(a, YW, i);
-            ++NST;
-            ORTOGO(YW, GS, kStates, 5);
-            store(w, NST, YW);
-            pack(GS, w.RZ[NST]);
-        }
-    }
+    // Forward march with the particular-solution slot, every state kept.
+    double Z[kStates + 2][5];
+    start_lanes<5>(a, Z);
+    KeepStates keep{w};
+    keep.store(Z);
+    march<5>(a, PIER, Z, keep);
+    int NST = keep.NST;
+    SolutionSet YW;
+    reload(w, NST, YW);
+    const int* IZER = KZERO[a.ISYM[2]];
 
     // Null vector of the end-condition matrix: the eigenvector of the
     // eigenvalue at zero.
@@ -142,6 +128,7 @@ void FZ11(Analysis& a, Output& out, SolutionSet& YW, const int* IZER, double PIE
     // Backward sweep: undo every orthonormalisation to carry the combination
     // coefficients from the last edge to the first point, and rebuild the
     // mode from the stored vectors at every point.
+    GramSchmidt GS = {};
     for (int i = a.NR; i >= 1; --i) {
         for (int p = a.KR[i] + 1; p >= 1; --p) {
             if (!(i == a.NR && p == a.KR[a.NR] + 1)) {

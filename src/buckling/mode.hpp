@@ -19,6 +19,5 @@ void NORMA(int N, Mat4& ZR, Mat4& ZI);
 // the warning) when the section has more than 501 integration points, and
 // with "BLAD W WARTOSCIACH WLASNYCH" when the eigensolver fails.
 void FZZ(Analysis& a, Output& out, double PIER);
-void FZ11(Analysis& a, Output& out, SolutionSet& YW, const int* IZER, double PIER);
 
 }  // namespace sekcja

@@ -11,7 +11,7 @@
 #include "output/stop.hpp"
 #include "plate/prebuckling.hpp"
 #include "plate/stiffness.hpp"
-#include "postbuckling/mode.hpp"
+#include "buckling/mode.hpp"
 
 namespace sekcja {
 namespace {

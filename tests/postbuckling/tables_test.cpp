@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "capacity/tables.hpp"
+#include "postbuckling/tables.hpp"
 
 namespace sekcja {
 namespace {

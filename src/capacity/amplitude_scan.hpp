@@ -1,6 +1,7 @@
-// Body of FALSI3, included at the end of capacity/ultimate.hpp.
+// The amplitude of the post-buckling path at a given moment ratio: the
+// equilibrium function F and its root search FALSI3.
 //
-// Regula falsi whose trial point is replaced, while it lies inside the
+// FALSI3 is regula falsi whose trial point is replaced, while it lies inside the
 // bracket, by the mean of the secant point and the two secant points formed
 // with each end.  The averaging keeps the bracket shrinking from both sides,
 // which plain regula falsi does not when the function is strongly convex (as
@@ -11,6 +12,18 @@
 #include <cmath>
 
 namespace sekcja {
+
+// The equilibrium record shared by the moment-ratio loop and F.
+struct EquilibriumState {
+    float X0 = 0.0f;      // initial imperfection amplitude
+    float MMKR = 0.0f;    // current moment ratio M/Mkr
+    float A1A0 = 0.0f;
+    float A1A1111 = 0.0f;
+};
+
+// F(x) = MMKR - ((x^2/A1A1111 + 1)*x)/(X0 + x), single precision.
+float F(const EquilibriumState& s, float x);
+
 
 // The first bracket of the scan: x1 < x2 adjacent scan points whose values f1,
 // f2 differ in sign (found), or no such pair up to XKON.
@@ -87,6 +100,9 @@ void falsi3_refine(Fn&& f, const Falsi3Bracket& b, float DOKL, bool& found, floa
     }
 }
 
+// Regula falsi with averaged secant points, single precision, on f(x):
+// scans from XPOCZ upward in steps of XKROK (not beyond XKON) for the first
+// sign change, then refines it to |correction| <= DOKL or 50 passes.
 template <class Fn>
 void FALSI3(Fn&& f, float XPOCZ, float XKON, float XKROK, float DOKL, bool& found, float& root) {
     root = 0.0f;
@@ -99,7 +115,7 @@ void FALSI3(Fn&& f, float XPOCZ, float XKON, float XKROK, float DOKL, bool& foun
 // equilibrium function F, for one section (X0, A1A1111) and one window (XKON,
 // XKROK) at a changing moment ratio and start.  For a perfect section (X0 = 0)
 // it gives the same bracket without evaluating every scan point (see
-// ultimate.cpp), and falls back to the plain scan wherever its argument does
+// amplitude_scan.cpp), and falls back to the plain scan wherever its argument does
 // not hold.  What stays the same from step to step is worked out once; the
 // object remembers the spacing of the scan points in the last two binades it
 // visited.

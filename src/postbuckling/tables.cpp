@@ -1,4 +1,4 @@
-#include "capacity/tables.hpp"
+#include "postbuckling/tables.hpp"
 
 namespace sekcja {
 
