@@ -26,10 +26,6 @@
 
 namespace py = pybind11;
 
-namespace sekcja {
-Outcome buckle(const Section& s);
-}
-
 namespace {
 
 // (thickness, E1, E2, nu12, G12, angle)
@@ -147,16 +143,26 @@ py::dict buckle(const SectionTuple& t) {
 }
 
 // Critical stress (isotropic sections) or strain (laminates) of the section at
-// every length; NaN where the analysis stopped before the critical load.
-// The lengths are shared out among `threads` threads (0: one per core).
-py::array_t<double> signature(const SectionTuple& t, const std::vector<float>& lengths, int threads) {
+// every length, and the load parameter; NaN where the analysis stopped before
+// the critical load.  `windows`, when not empty, gives each length its own
+// search window.  The lengths are shared out among `threads` threads (0: one
+// per core).
+py::tuple signature(const SectionTuple& t, const std::vector<float>& lengths, int threads,
+                    const std::vector<std::tuple<float, float, float, float>>& windows) {
     const sekcja::Section base = to_section(t);
+    if (!windows.empty() && windows.size() != lengths.size())
+        throw py::value_error("one window per length, or none");
+    std::vector<sekcja::Section> sections(lengths.size(), base);
     for (std::size_t k = 0; k < lengths.size(); ++k) {
-        sekcja::Section s = base;
-        s.length = lengths[k];
-        check(s);
+        sections[k].length = lengths[k];
+        if (!windows.empty()) {
+            sekcja::SearchWindow& w = sections[k].window;
+            std::tie(w.start, w.end, w.step, w.tolerance) = windows[k];
+        }
+        check(sections[k]);
     }
-    std::vector<double> values(lengths.size(), std::numeric_limits<double>::quiet_NaN());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values(lengths.size(), nan), roots(lengths.size(), nan);
     {
         py::gil_scoped_release release;
         unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
@@ -165,14 +171,13 @@ py::array_t<double> signature(const SectionTuple& t, const std::vector<float>& l
         std::vector<std::exception_ptr> errors(n);
         const auto work = [&](unsigned w) {
             try {
-                sekcja::Section s = base;
                 for (std::size_t k; (k = next.fetch_add(1)) < lengths.size();) {
-                    s.length = lengths[k];
-                    const sekcja::Outcome o = sekcja::buckle(s);
+                    const sekcja::Outcome o = sekcja::buckle(sections[k]);
                     if (!o.buckling) continue;
                     const sekcja::BucklingResult& b = *o.buckling;
                     values[k] = b.critical_stress ? static_cast<double>(*b.critical_stress)
                                                   : static_cast<double>(b.strain);
+                    roots[k] = b.load_parameter;
                 }
             } catch (...) {
                 errors[w] = std::current_exception();
@@ -186,7 +191,7 @@ py::array_t<double> signature(const SectionTuple& t, const std::vector<float>& l
         for (const std::exception_ptr& e : errors)
             if (e) std::rethrow_exception(e);
     }
-    return to_array(values);
+    return py::make_tuple(to_array(values), to_array(roots));
 }
 
 py::tuple isotropic_layer(float h, float E, float nu) {
@@ -206,7 +211,8 @@ void bind_section(py::module_& m) {
     m.def("buckle", &buckle, py::arg("section"),
           "Critical load, mode and post-buckling coefficients of a section tuple (see sekcja.buckle).");
     m.def("signature", &signature, py::arg("section"), py::arg("lengths"), py::arg("threads") = 0,
-          "Critical stress (or strain) of a section tuple at each length, in parallel threads.");
+          py::arg("windows") = std::vector<std::tuple<float, float, float, float>>(),
+          "(critical stress or strain, load parameter) of a section tuple at each length, in parallel threads.");
     m.def("isotropic_layer", &isotropic_layer, py::arg("h"), py::arg("E"), py::arg("nu"),
           "The layer tuple of an isotropic plate (single precision, as the analysis forms it).");
 }

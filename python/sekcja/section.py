@@ -29,7 +29,7 @@ the Python list) and the field.
 import math
 import numbers
 import re
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from typing import Optional, Sequence, Tuple
 
 import numpy as np
@@ -43,8 +43,10 @@ __all__ = ["Layer", "Plate", "Section", "BucklingResult", "buckle", "signature",
 EDGES = ("antisymmetry", "symmetry", "free", "simple", "simple-held", "clamped",
          "clamped-held", "clamped-fixed")
 
-#: Integration steps across a plate when Plate(steps=None): see Plate.
+#: Integration steps across the widest plate when Plate(steps=None), and the
+#: fewest across any plate: see default_steps.
 DEFAULT_STEPS = 20
+MIN_STEPS = 4
 
 # Search window of the critical load, in units of the reference strain:
 # (start, end, step, tolerance), as the console program searches.
@@ -102,10 +104,15 @@ class Plate:
         thickness.
     radius: radius of a plate curved across its width; positive turns the way
         a positive junction angle does (see the module's conventions), 0 flat.
-    steps: integration steps across the modelled part, even, 2 to 40 (default
-        DEFAULT_STEPS = 20: the critical load of a plate strip agrees with the
-        converged value to about 1e-7 at 20 steps, and a whole 20-plate chain
-        still fits the 501 points of the section).
+    steps: integration steps across the modelled part, even, 2 to 40, and at
+        most 501 points (steps + 1 per plate) in the section.  Default: 20
+        across the widest modelled part, and steps of at most the same length
+        across the others (at least 4; see default_steps).  The error of the
+        critical load falls with the fourth power of the step length: at 20
+        steps across the widest plate it is about 1e-5 of the converged value
+        in uniform compression, 2e-4 under a steep stress gradient (a zed in
+        bending).  A curved plate takes at least one step per
+        0.9 sqrt(radius * thickness) of its width.
     part: the modelled interval (start, end) as fractions of the width; a half
         flange cut at its centre line is (0, 0.5).
     """
@@ -120,7 +127,7 @@ class Plate:
     part: Tuple[float, float] = (0.0, 1.0)
 
     def __post_init__(self):
-        if self.layers is not None:
+        if _is_seq(self.layers):
             object.__setattr__(self, "layers", tuple(self.layers))
         object.__setattr__(self, "stress", tuple(self.stress) if _is_seq(self.stress) else self.stress)
         object.__setattr__(self, "part", tuple(self.part) if _is_seq(self.part) else self.part)
@@ -206,6 +213,8 @@ def _slenderness(p: Plate) -> float:
 def _plate_layers(s: Section, i: int, p: Plate):
     where = f"plates[{i}]"
     if p.layers is not None:
+        if not isinstance(p.layers, tuple):
+            raise ValueError(f"{where}: layers = {p.layers!r} must be a sequence of Layer")
         if p.E is not None or p.nu is not None:
             raise ValueError(f"{where}: give either E and nu or layers, not both")
         out = []
@@ -232,9 +241,44 @@ def _plate_layers(s: Section, i: int, p: Plate):
                                           _f32(E), _f32(nu)))]
 
 
-def _steps(where, v) -> int:
+def default_steps(plates) -> list:
+    """Integration steps of each plate when Plate(steps=None): the widest
+    modelled part gets DEFAULT_STEPS, the others an even number of steps of at
+    most the same length (at least MIN_STEPS); a curved plate also steps of at
+    most 0.9 sqrt(radius * thickness) (at most 40).
+
+    The march integrates across each plate with a fourth-order rule whose
+    error goes with the fourth power of the step length over the
+    half-wavelength, whatever the plate: equal step lengths spend the points
+    where they buy accuracy (a lip needs fewer than a web).  Across a curved
+    plate the solutions also vary on the length sqrt(radius * thickness),
+    however long the half-wave: a quarter cylinder of radius 100 t in one
+    panel is off by 1 % at 12 steps and by 1e-5 at 16."""
+    widths, curved = [], []
+    for p in plates:
+        try:
+            widths.append(abs(float(p.part[1]) - float(p.part[0])) * float(p.width))
+            curved.append(math.sqrt(abs(float(p.radius)) * float(p.thickness)))
+        except (TypeError, ValueError, IndexError):
+            widths.append(math.nan)
+            curved.append(0.0)
+    finite = [w for w in widths if math.isfinite(w) and w > 0.0]
+    widest = max(finite, default=0.0)
+    out = []
+    for w, c in zip(widths, curved):
+        if not (math.isfinite(w) and w > 0.0 and widest > 0.0):
+            out.append(DEFAULT_STEPS)
+            continue
+        n = max(MIN_STEPS, math.ceil(DEFAULT_STEPS * w / widest - 1e-9))
+        if math.isfinite(c) and c > 0.0:
+            n = max(n, math.ceil(w / (0.9 * c)))
+        out.append(min(40, n + n % 2))
+    return out
+
+
+def _steps(where, v, default) -> int:
     if v is None:
-        return DEFAULT_STEPS
+        return default
     if isinstance(v, bool) or not isinstance(v, (int, np.integer)):
         raise ValueError(f"{where}: steps = {v!r} must be an even whole number, 2 to 40")
     # Beyond the C++ int range it is out of 2..40 anyway.
@@ -244,6 +288,7 @@ def _steps(where, v) -> int:
 def _raw(s: Section, length, half_waves, window):
     """The tuple the compiled module takes (see python/bind_section.cpp)."""
     plates = []
+    defaults = default_steps(s.plates)
     for i, p in enumerate(s.plates):
         where = f"plates[{i}]"
         layers = _plate_layers(s, i, p)
@@ -255,7 +300,7 @@ def _raw(s: Section, length, half_waves, window):
         # the deflection positive towards the centre of curvature: a positive
         # radius there turns the plate the way a positive angle does.
         plates.append((_f32(_number(where, "width", p.width)), _f32(_number(where, "thickness", p.thickness)),
-                       layers, _f32(radius), _steps(where, p.steps),
+                       layers, _f32(radius), _steps(where, p.steps, defaults[i]),
                        _f32(eta1), _f32(eta2), _f32(sig1), _f32(sig2)))
     return (_f32(length), plates, [_f32(a) for a in s.angles], _edge(s.start, "start"),
             _edge(s.end, "end"), s.reference + 1, half_waves, window)
@@ -318,9 +363,24 @@ def _window(v):
         raise ValueError(f"window = {v!r}: start and end must satisfy 0 <= start < end, finite")
     if not (step > 0.0 and math.isfinite(step)):
         raise ValueError(f"window = {v!r}: step must be a positive finite number")
-    if (end - start) / step > _MAX_SCAN_POINTS:
-        raise ValueError(f"window = {v!r}: (end - start)/step must be at most {_MAX_SCAN_POINTS} scan points")
     return w
+
+
+def _scan_end(raw) -> float:
+    """Where the scan of `raw` ends: the window's end, or before it the load at
+    which the most compressed fibre would be shortened by its whole length
+    (the strip model means nothing beyond it), as the analysis ends it."""
+    plates, ref = raw[1], raw[5]
+    end = raw[7][1]
+    width, thickness, layers = plates[ref - 1][:3]
+    if not layers:
+        return end
+    _, E1, E2, nu12, _, _ = layers[0]
+    eps0 = math.pi ** 2 * (thickness / width) ** 2 / (12.0 * (1.0 - nu12 * nu12 * E2 / E1))
+    smax = max(max(p[7], p[8]) for p in plates)
+    if eps0 > 0.0 and smax > 0.0:
+        end = min(end, 1.0 / (eps0 * smax))
+    return end
 
 
 def _length(v, name="length"):
@@ -364,6 +424,11 @@ def _raw_for(section, length, half_waves, window):
         raise ValueError(f"section = {section!r} must be a Section")
     raw = _raw(section, length, _half_waves(half_waves), _window(window))
     _check(raw)
+    start, _, step, _ = raw[7]
+    points = (_scan_end(raw) - start) / step
+    if points > _MAX_SCAN_POINTS:
+        raise ValueError(f"window = {window!r}: the scan would take {points:.3g} points, more than "
+                         f"{_MAX_SCAN_POINTS}: take a larger step or an earlier end")
     return raw
 
 
@@ -395,19 +460,77 @@ def buckle(section: Section, length, half_waves=(1, 1, 1), window=None) -> Buckl
     return BucklingResult(**kw)
 
 
-def signature(section: Section, lengths, half_waves=1, window=None, threads=None) -> np.ndarray:
+def signature(section: Section, lengths, half_waves=1, window=None, threads=None,
+              refine=True) -> np.ndarray:
     """The signature curve: the critical stress (the critical strain for a
     laminated section) at each of `lengths`, computed in parallel threads of
     the compiled module (one per core unless `threads` says otherwise) without
     the GIL.  Returns a float array, nan where the analysis of a length
-    stopped."""
+    stopped.
+
+    The scan of each length passes over two critical loads closer than its
+    step.  That happens where two modes cross (a lipped channel's symmetric
+    and antisymmetric modes, say), and leaves a spike in the curve: a value
+    far above both neighbours, or none at all.  With `refine`, every value
+    more than REFINE_RISE above its neighbours (or missing between two that
+    are there) is searched again, finely (REFINE_POINTS steps), up to 1.5
+    times the lower neighbour's load parameter, and a lower root kept;
+    then the neighbours of changed values are looked at again.  A value can
+    only go down, and only to a root of the section."""
     lengths = np.atleast_1d(np.asarray(lengths, dtype=float))
     if lengths.ndim != 1:
         raise ValueError("lengths must be a sequence of numbers")
     values = [_length(v, f"lengths[{k}]") for k, v in enumerate(lengths)]
     if not values:
         return np.empty(0)
-    raw = _raw_for(section, values[0], _half_waves(half_waves), _window(window))
-    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) or threads < 1):
+    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, (int, np.integer))
+                                or threads < 1):
         raise ValueError(f"threads = {threads!r} must be a positive whole number")
-    return _sekcja.signature(raw, values, int(threads or 0))
+    raw = _raw_for(section, values[0], half_waves, window)
+    threads = int(threads or 0)
+    curve, roots = _sekcja.signature(raw, values, threads)
+    tried = set()
+    for _ in range(10 if refine and len(values) > 1 else 0):
+        again, windows = [], []
+        for k in _spikes(curve):
+            near = [roots[j] for j in (k - 1, k + 1) if 0 <= j < len(roots) and np.isfinite(roots[j])]
+            start, end = 0.0, 1.5 * min(near)
+            if np.isfinite(roots[k]):
+                end = min(end, roots[k])
+            if end > start and (k, start, end) not in tried:
+                tried.add((k, start, end))
+                again.append(k)
+                windows.append((start, end, (end - start) / REFINE_POINTS, raw[7][3]))
+        if not again:
+            break
+        finer, finer_roots = _sekcja.signature(raw, [values[k] for k in again], threads, windows)
+        for k, v, x in zip(again, finer, finer_roots):
+            # only a lower root, or one where none was found
+            if np.isfinite(v) and not v >= curve[k]:
+                curve[k], roots[k] = v, x
+    return curve
+
+
+#: signature(refine=True) searches again a value more than this factor above
+#: its neighbours, in this many steps.
+REFINE_RISE = 1.1
+REFINE_POINTS = 1000
+
+
+def _spikes(curve):
+    """Indexes of values more than REFINE_RISE above every neighbour (at the
+    ends, above the neighbour and the straight line through the two nearest
+    values), or nan between neighbours that are numbers."""
+    n = len(curve)
+    out = []
+    for k in range(n):
+        near = [curve[j] for j in (k - 1, k + 1) if 0 <= j < n]
+        if not all(np.isfinite(near)):
+            continue
+        if n >= 3 and k in (0, n - 1):
+            a, b = (curve[1], curve[2]) if k == 0 else (curve[n - 2], curve[n - 3])
+            if np.isfinite(b):
+                near.append(2.0 * a - b)
+        if not np.isfinite(curve[k]) or curve[k] > REFINE_RISE * max(near):
+            out.append(k)
+    return out
