@@ -20,14 +20,11 @@
 #include "output/results.hpp"
 #include "output/stop.hpp"
 
-#ifndef SEKCJA_REFERENCE
-#define SEKCJA_REFERENCE "/work/shared/reference"
-#endif
-
 namespace sekcja {
 namespace {
 
-std::string folder(const std::string& deck) { return std::string(SEKCJA_REFERENCE) + "/" + deck; }
+// The reference folders ship with the tests, in tests/data/reference.
+std::string folder(const std::string& deck) { return std::string(SEKCJA_TEST_DATA) + "/reference/" + deck; }
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -80,7 +77,8 @@ class ReferenceDeck : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ReferenceDeck, LimitStateAndMechanismReproduceTheResultsFile) {
     const std::string dir = folder(GetParam());
-    if (!exists(dir + "/intermediate.txt")) GTEST_SKIP() << "no reference deck at " << dir;
+    for (const char* file : {"DA.TXT", "intermediate.txt", "expected-stderr.txt", "expected-WYSK.TXT"})
+        ASSERT_TRUE(exists(dir + "/" + file)) << "missing reference file " << dir << "/" << file;
 
     const DeckValues d = read_deck_values(dir + "/DA.TXT");
     std::map<std::string, double> ref = read_values(dir + "/intermediate.txt");

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,11 +37,6 @@ constexpr int kScale = 2;
 #else
 constexpr int kScale = 1;
 #endif
-
-using Clock = std::chrono::steady_clock;
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 // ---- the reader --------------------------------------------------------------
 
@@ -300,7 +294,6 @@ struct Outcome {
     bool stopped = false;
     std::string stop;
     std::string wysk;
-    double seconds = 0.0;
     std::unique_ptr<Analysis> a;
 };
 
@@ -309,14 +302,12 @@ Outcome analyse(const Deck& d) {
     o.a = make_analysis();
     std::ostringstream results, console;
     Output out(results, console, (fs::temp_directory_path() / "sekcja-robust-fort.2").string());
-    const auto t0 = Clock::now();
     try {
         run_deck(*o.a, out, d);
     } catch (const Stop& s) {
         o.stopped = true;
         o.stop = s.text();
     }
-    o.seconds = seconds_since(t0);
     o.wysk = results.str();
     return o;
 }
@@ -328,12 +319,24 @@ std::string deck_text(const Deck& d) {
     return buf;
 }
 
-void expect_clean_end(const Outcome& o, double limit_seconds) {
+// How soon a run ends, in counts that are the same on every machine.  A run
+// makes one critical-load search (one half-wave number), and its evaluations
+// of the characteristic function are most of the run's work.  A full scan of
+// the window takes XKON/XKROK = 5.0E5 of them; no deck here may come near
+// that (the random decks need 1.6E4 at most).  The moment-ratio loop of the
+// limit state goes at most from 1 to 1000 in steps of 1.0E-4, about 9.3E6
+// passes in single precision, and must not run on past that.
+constexpr long kMaxEvaluations = 100000;
+constexpr long kMaxMomentSteps = 10000000;
+
+void expect_clean_end(const Outcome& o) {
     if (o.stopped) {
         EXPECT_FALSE(o.stop.empty());
     }
     for (const char* word : {"nan", "NaN", "inf", "Inf"}) EXPECT_EQ(o.wysk.find(word), std::string::npos) << word;
-    EXPECT_LT(o.seconds, limit_seconds);
+    EXPECT_GT(o.a->trace.NFZ, 0);
+    EXPECT_LE(o.a->trace.NFZ, kMaxEvaluations);
+    EXPECT_LE(o.a->trace.MMKR_steps, kMaxMomentSteps);
 }
 
 // A thick wall: the pre-buckling shortening of the compressed flange reaches
@@ -353,7 +356,6 @@ TEST(ExtremeDecks, ThickWallEndsBelowThePoleWithoutCriticalLoad) {
         EXPECT_TRUE(o.stopped);
         EXPECT_EQ(o.stop, stops::kNoCriticalLoad);
         EXPECT_EQ(o.wysk, "");
-        EXPECT_LT(o.seconds, 1.0);
         // Only a handful of scan points lie below the pole.
         EXPECT_LT(o.a->trace.NFZ, 20);
     }
@@ -428,7 +430,7 @@ TEST(ExtremeDecks, EndCleanlyAndSoon) {
         SCOPED_TRACE(deck_text(c.d));
         validate_deck(c.d, "DA.TXT");
         const Outcome o = analyse(c.d);
-        expect_clean_end(o, 5.0);
+        expect_clean_end(o);
         EXPECT_EQ(o.stop, c.stop);
     }
 }
@@ -448,7 +450,7 @@ TEST(RandomDecks, EveryValidDeckEndsCleanlyAndSoon) {
     auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     const int n = 200 / kScale;
     int complete = 0;
-    double total = 0.0, worst = 0.0;
+    long total = 0, most = 0;
     for (int k = 0; k < n; ++k) {
         Deck d;
         d.A = pick(8) == 0 ? (pick(2) ? 1.0f : 1000.0f) : logu(1.0, 1000.0);
@@ -466,13 +468,13 @@ TEST(RandomDecks, EveryValidDeckEndsCleanlyAndSoon) {
         SCOPED_TRACE("deck " + std::to_string(k) + ": " + deck_text(d));
         ASSERT_NO_THROW(validate_deck(d, "DA.TXT"));
         const Outcome o = analyse(d);
-        expect_clean_end(o, 5.0 * kScale);
+        expect_clean_end(o);
         if (!o.stopped) ++complete;
-        total += o.seconds;
-        worst = std::max(worst, o.seconds);
+        total += o.a->trace.NFZ;
+        most = std::max(most, o.a->trace.NFZ);
     }
-    std::printf("[ decks ] %d random decks, %d complete, %.2f s in all, slowest %.2f s\n", n, complete,
-                total, worst);
+    std::printf("[ decks ] %d random decks, %d complete, %ld evaluations in all, at most %ld in one\n", n,
+                complete, total, most);
     EXPECT_GT(complete, 0);
 }
 

@@ -1,0 +1,156 @@
+// The section description: what the checker rejects (and how it says so),
+// and that the typed analysis of a section gives what the box run gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "driver/sekcja.hpp"
+#include "model/section.hpp"
+
+namespace sekcja {
+namespace {
+
+Section steel_box() { return box_section(300.0f, 100.0f, 200.0f, 1.0f, 1.0f, 2.1E5f, 0.3f); }
+
+struct BadSection {
+    const char* what;
+    std::function<void(Section&)> spoil;
+    const char* says;  // a part of the message: where, and which field
+};
+
+TEST(SectionCheck, NamesThePlateAndTheField) {
+    const BadSection cases[] = {
+        {"negative width", [](Section& s) { s.plates[1].width = -1.0f; }, "plate 2: width = -1"},
+        {"infinite thickness", [](Section& s) { s.plates[2].thickness = INFINITY; }, "plate 3: thickness = inf"},
+        {"zero modulus", [](Section& s) { s.plates[0].layers[0].E2 = 0.0f; }, "plate 1, layer 1: E2 = 0"},
+        {"NaN shear modulus", [](Section& s) { s.plates[0].layers[0].G = NAN; }, "plate 1, layer 1: G"},
+        {"Poisson's ratio beyond the stiffness limit", [](Section& s) { s.plates[1].layers[0].NI12 = 1.2f; },
+         "plate 2, layer 1: NI12 = 1.2"},
+        {"odd steps", [](Section& s) { s.plates[1].steps = 21; }, "plate 2: steps = 21 must be even"},
+        {"too many steps", [](Section& s) { s.plates[0].steps = 42; }, "plate 1: steps = 42"},
+        {"no steps", [](Section& s) { s.plates[0].steps = 0; }, "plate 1: steps = 0"},
+        {"layers short of the thickness",
+         [](Section& s) { s.plates[1].layers[0].thickness = 0.98f; }, "plate 2: layer thicknesses add up to 0.98"},
+        {"eleven layers",
+         [](Section& s) {
+             Plate& p = s.plates[0];
+             p.layers.assign(11, isotropic_layer(p.thickness / 11.0f, 2.1E5f, 0.3f));
+         },
+         "plate 1: has 11 layers"},
+        {"no layer", [](Section& s) { s.plates[2].layers.clear(); }, "plate 3: has 0 layers"},
+        {"angles do not match the junctions", [](Section& s) { s.angles.push_back(90.0f); }, "angles has 3 values"},
+        {"twenty-one plates",
+         [](Section& s) {
+             while (s.plates.size() < 21) s.plates.push_back(s.plates[0]);
+             s.angles.assign(20, 0.0f);
+         },
+         "21 plates"},
+        {"too many points in all",
+         [](Section& s) {
+             while (s.plates.size() < 15) s.plates.push_back(s.plates[1]);
+             s.angles.assign(14, 0.0f);
+         },
+         "575 integration points"},
+        {"no compressed fibre",
+         [](Section& s) {
+             for (Plate& p : s.plates) p.sig1 = p.sig2 = -1.0f;
+         },
+         "nothing can buckle"},
+        {"modelled part reversed", [](Section& s) { s.plates[0].eta1 = 0.6f; }, "plate 1: modelled part"},
+        {"half-wave range", [](Section& s) { s.half_waves = {2, 51, 1}; }, "half_waves = (2, 51, 1)"},
+        {"window step", [](Section& s) { s.window.step = 0.0f; }, "window: step = 0"},
+        {"reference plate", [](Section& s) { s.reference = 4; }, "reference plate 4"},
+        {"length", [](Section& s) { s.length = NAN; }, "length = nan"},
+    };
+    for (const BadSection& c : cases) {
+        SCOPED_TRACE(c.what);
+        Section s = steel_box();
+        c.spoil(s);
+        try {
+            check_section(s);
+            ADD_FAILURE() << "accepted";
+        } catch (const SectionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        // The analysis refuses it the same way, before it starts.
+        EXPECT_THROW(buckle(s), SectionError);
+    }
+    EXPECT_NO_THROW(check_section(steel_box()));
+}
+
+TEST(SectionAnalysis, TheBoxSectionGivesTheBoxRunToTheBit) {
+    Deck d;
+    d.A = 100.0f;
+    d.B = 200.0f;
+    d.L = 300.0f;
+    d.H = 1.0f;
+    d.E = 2.1E5f;
+    d.NI = 0.3f;
+    d.SIGY = 235.0f;
+    auto a = make_analysis();
+    std::ostringstream results, console;
+    Output out(results, console, "unused-warning-file");
+    const Outcome column = analyse_column(*a, out, d);
+    const Outcome section = buckle(steel_box());
+    ASSERT_TRUE(column.buckling && section.buckling && column.coefficients && section.coefficients);
+    EXPECT_FALSE(section.stopped);
+    const BucklingResult &p = *column.buckling, &q = *section.buckling;
+    EXPECT_EQ(std::memcmp(&p.load_parameter, &q.load_parameter, sizeof(double)), 0);
+    EXPECT_EQ(p.strain, q.strain);
+    EXPECT_EQ(*p.critical_stress, *q.critical_stress);
+    ASSERT_EQ(p.mode.size(), q.mode.size());
+    for (std::size_t i = 0; i < p.mode.size(); ++i) EXPECT_EQ(p.mode[i].states, q.mode[i].states);
+    const CoefficientsResult &c = *column.coefficients, &k = *section.coefficients;
+    EXPECT_EQ(c.A0, k.A0);
+    EXPECT_EQ(c.A1111, k.A1111);
+    EXPECT_EQ(c.B1111, k.B1111);
+    EXPECT_EQ(c.ETA, k.ETA);
+    // The first record of the results file is the same critical stress.
+    EXPECT_EQ(results.str().substr(0, 19), format_record({*q.critical_stress}).substr(0, 19));
+}
+
+// Plate theory through the typed section: one simply supported steel plate
+// in uniform compression, b/t = 200, k = 4 at L = b and 6.25 at L = b/2;
+// the load parameter is k itself (the unit is the plate's strain at k = 1).
+TEST(SectionAnalysis, SimplySupportedPlateCoefficients) {
+    const struct {
+        const char* what;
+        float L;
+        double k;
+    } cases[] = {{"L = b", 100.0f, 4.0}, {"L = b/2", 50.0f, 6.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Section s;
+        s.length = c.L;
+        Plate p;
+        p.width = 100.0f;
+        p.thickness = 0.5f;
+        p.layers.push_back(isotropic_layer(0.5f, 2.1E5f, 0.3f));
+        p.steps = 40;
+        s.plates.push_back(p);
+        s.start = s.end = Edge::simple;
+        const Outcome o = buckle(s);
+        ASSERT_FALSE(o.stopped) << o.stop;
+        EXPECT_NEAR(o.buckling->load_parameter, c.k, 2e-3 * c.k);
+        // sigma = k pi^2 E (t/b)^2 / (12 (1 - nu^2)).
+        const double sigma = c.k * M_PI * M_PI * 2.1E5 * 0.005 * 0.005 / (12.0 * (1.0 - 0.09));
+        EXPECT_NEAR(*o.buckling->critical_stress, sigma, 2e-3 * sigma);
+    }
+}
+
+TEST(SectionAnalysis, AStopIsAResult) {
+    // A window that ends below the first root: no critical load, said plainly.
+    Section s = steel_box();
+    s.window.end = 1.0f;
+    const Outcome o = buckle(s);
+    EXPECT_TRUE(o.stopped);
+    EXPECT_EQ(o.stop, "BRAK OBCIAZENIA KRYTYCZNEGO");
+    EXPECT_FALSE(o.buckling.has_value());
+}
+
+}  // namespace
+}  // namespace sekcja
