@@ -206,4 +206,5 @@ PYBIND11_MODULE(_sekcja, m) {
           "Reads and checks the seven deck values from the deck's bytes; ValueError on a bad deck.");
     m.def("format_field", &sekcja::format_field, py::arg("value"),
           "The 14-character results field of one single-precision value.");
+    void bind_section(py::module_&); bind_section(m);
 }

@@ -36,6 +36,9 @@ def main(argv=None):
         print(r.stop, file=sys.stderr)
 
     if not args.no_plots:
+        # Pictures go to files only: no window system is needed or wanted.
+        import matplotlib
+        matplotlib.use("Agg")
         from . import plot
         if r.limit_state is not None:
             plot.equilibrium_path(r, os.path.join(d, "path.png"))

@@ -1,20 +1,24 @@
-"""Pictures of an analysis result (matplotlib, Agg backend).
+"""Pictures of analysis results (matplotlib).
 
-- equilibrium_path: M/Mkr against Delta/Delta_kr: the pre-buckling line, the
-  elastic post-buckling branch up to the limit point, and the plastic-mechanism
-  branch; the limit point is marked.
-- buckled_section: the modelled half box drawn to scale (half tension flange,
-  web, half compression flange) with the buckling mode superposed, magnified.
+- equilibrium_path: M/Mkr against Delta/Delta_kr of a box column: the
+  pre-buckling line, the elastic post-buckling branch up to the limit point,
+  and the plastic-mechanism branch; the limit point is marked.
+- buckled_section: the section drawn to scale with its buckling mode
+  superposed, magnified: any chain of flat and curved plates (a result of
+  sekcja.buckle), or the modelled half box (a result of sekcja.analyse).
+- signature: the critical stress (or strain) against the half-wavelength.
+
+Importing this module leaves matplotlib's backend as the user chose it; pass
+`path` to save a picture (the figure is then closed) or `ax` to draw into axes
+of your own.
 """
 
-import matplotlib
+import math
 
-matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+import numpy as np
 
-import matplotlib.pyplot as plt  # noqa: E402
-import numpy as np  # noqa: E402
-
-__all__ = ["equilibrium_path", "buckled_section", "section_geometry"]
+__all__ = ["equilibrium_path", "buckled_section", "section_geometry", "signature"]
 
 
 def equilibrium_path(result, path=None, ax=None):
@@ -24,12 +28,12 @@ def equilibrium_path(result, path=None, ax=None):
     if result.limit_state is None or result.elastic_path is None:
         raise ValueError("the analysis reached no limit state: no equilibrium path to draw")
     fig, ax = _axes(ax, (7.0, 5.0))
-    d_el, m_el = result.elastic_path
+    el = result.elastic_path
     ax.plot([0.0, 1.0], [0.0, 1.0], color="0.45", lw=1.2, ls="--", label="pre-buckling")
-    ax.plot(d_el, m_el, color="tab:blue", lw=1.8, label="elastic post-buckling")
-    if result.mechanism_path is not None and len(result.mechanism_path[0]):
-        d_me, m_me = result.mechanism_path
-        ax.plot(d_me, m_me, color="tab:red", lw=1.8, label="plastic mechanism")
+    ax.plot(el.shortening_ratio, el.moment_ratio, color="tab:blue", lw=1.8, label="elastic post-buckling")
+    me = result.mechanism_path
+    if me is not None and len(me.shortening_ratio):
+        ax.plot(me.shortening_ratio, me.moment_ratio, color="tab:red", lw=1.8, label="plastic mechanism")
     ls = result.limit_state
     ax.plot([ls.shortening_ratio], [ls.moment_ratio], "o", ms=8, mfc="gold", mec="black",
             zorder=5, label=f"limit state: M/Mkr = {ls.moment_ratio:.4g}, "
@@ -46,65 +50,139 @@ def equilibrium_path(result, path=None, ax=None):
     return _finish(fig, path)
 
 
-def section_geometry(result):
-    """Undeformed and displaced points of the three plates, in section units.
+def _chain(result, heading):
+    """(plates, angles, origin, heading, turn) of the drawn chain: plates as
+    (modelled width, radius); turn -1 draws the mirror image."""
+    if hasattr(result, "section"):
+        s = result.section
+        plates = [((p.part[1] - p.part[0]) * p.width, p.radius) for p in s.plates]
+        return plates, list(s.angles), (0.0, 0.0), float(heading), 1.0
+    # The half box of analyse(): drawn as the console program's pictures
+    # always showed it, the tension flange at the bottom, from its centre line
+    # leftwards to the corner, the web up the y axis, the compression flange
+    # rightwards to its centre line.  The chain turns clockwise there: the
+    # mirror image of the counter-clockwise turns of its +90 degree angles.
+    A, B = result.A, result.B
+    return [(A / 2.0, 0.0), (B, 0.0), (A / 2.0, 0.0)], [90.0, 90.0], (A / 2.0, 0.0), 180.0, -1.0
 
-    The web lies along x = 0 from the tension flange (y = 0) to the compression
-    flange (y = B); plate 1 runs from the tension flange's centre line to the
-    corner, plate 3 from the corner to the compression flange's centre line.
-    Returns a list of (x, y, ux, uy) per plate: the undeformed points and the
-    mode's displacement there (in-plane displacement along the plate, deflection
-    normal to it, towards the side the chain turns, i.e. into the box)."""
+
+def section_geometry(result, heading=0.0):
+    """Undeformed and displaced points of every plate, in section units.
+
+    The chain starts at the origin heading `heading` degrees from the +x axis
+    (counter-clockwise) and turns
+    counter-clockwise by each positive junction angle; a plate of positive
+    radius bends the same way.  (The half box of analyse() is drawn as
+    before: from (A/2, 0) leftwards, the web along x = 0 up to y = B.)
+    Returns a list of (x, y, ux, uy) per plate: the undeformed points of the
+    modelled part and the mode's displacement there (in-plane displacement
+    along the plate, deflection normal to it, positive towards the side a
+    positive angle turns the chain)."""
     if result.mode is None:
         raise ValueError("the analysis stopped before the buckling mode was found")
-    A, B = result.A, result.B
-    # start point and unit tangent (direction of growing eta) of each plate
-    frames = [((A / 2.0, 0.0), (-1.0, 0.0)), ((0.0, 0.0), (0.0, 1.0)), ((0.0, B), (1.0, 0.0))]
+    plates, angles, (x0, y0), heading, turn = _chain(result, heading)
+    h = float(heading)  # degrees
     out = []
-    for plate, ((x0, y0), (tx, ty)) in zip(result.mode, frames):
-        s = (plate.eta - plate.eta1) * plate.width
-        nx, ny = ty, -tx  # tangent turned by -90 degrees, like the chain at each corner
-        v, w = plate.states[1], plate.states[4]
-        x, y = x0 + s * tx, y0 + s * ty
+    for k, ((width, radius), pm) in enumerate(zip(plates, result.mode)):
+        if k:
+            h += turn * angles[k - 1]
+        s = (np.asarray(pm.eta) - pm.eta[0]) / (pm.eta[-1] - pm.eta[0]) * width
+        if radius:
+            c = turn / radius  # signed curvature of the drawing
+            th = h + np.degrees(c * s)
+            x = x0 + (np.sin(np.radians(th)) - _sind(h)) / c
+            y = y0 - (np.cos(np.radians(th)) - _cosd(h)) / c
+            tx, ty = np.cos(np.radians(th)), np.sin(np.radians(th))
+        else:
+            th = np.full_like(s, h)
+            tx, ty = np.full_like(s, _cosd(h)), np.full_like(s, _sind(h))
+            x, y = x0 + s * tx, y0 + s * ty
+        nx, ny = -turn * ty, turn * tx  # the tangent turned towards the chain's positive turns
+        v, w = pm.states[1], pm.states[4]
         out.append((x, y, v * tx + w * nx, v * ty + w * ny))
+        x0, y0, h = float(x[-1]), float(y[-1]), float(th[-1])
     return out
 
 
-def buckled_section(result, path=None, ax=None, magnify=None):
-    """Draws the half box with the buckling mode superposed; saves it to `path`
+def _cosd(deg):
+    """cos of an angle in degrees, exact at multiples of 90 degrees."""
+    q, r = divmod(deg, 90.0)
+    return (1.0, 0.0, -1.0, 0.0)[int(q) % 4] if r == 0.0 else math.cos(math.radians(deg))
+
+
+def _sind(deg):
+    return _cosd(deg - 90.0)
+
+
+def buckled_section(result, path=None, ax=None, magnify=None, heading=0.0):
+    """Draws the section with the buckling mode superposed; saves it to `path`
     when given.  `magnify` scales the mode (default: its largest displacement
-    drawn at 12 % of the larger section width).  Returns the figure."""
-    geo = section_geometry(result)
-    A, B = result.A, result.B
+    drawn at 12 % of the section's larger extent); `heading` is the direction
+    of the first plate in the drawing, degrees from +x (a chain of
+    sekcja.buckle).  Returns the figure."""
+    geo = section_geometry(result, heading)
+    xs = np.concatenate([g[0] for g in geo])
+    ys = np.concatenate([g[1] for g in geo])
+    extent = max(float(np.ptp(xs)), float(np.ptp(ys)), 1e-30)
     umax = max(float(np.max(np.hypot(ux, uy))) for _, _, ux, uy in geo)
     if magnify is None:
-        magnify = 0.12 * max(A, B) / umax if umax > 0 else 1.0
-    fig, ax = _axes(ax, (6.0, 7.0))
+        magnify = 0.12 * extent / umax if umax > 0 else 1.0
+    box = not hasattr(result, "section")
+    fig, ax = _axes(ax, (6.0, 7.0) if box else (6.5, 6.5))
     for k, (x, y, ux, uy) in enumerate(geo):
         ax.plot(x, y, color="0.55", lw=2.5, solid_capstyle="butt",
                 label="section (to scale)" if k == 0 else None)
         ax.plot(x + magnify * ux, y + magnify * uy, color="tab:red", lw=1.8,
                 label=f"buckling mode \u00d7 {magnify:.3g}" if k == 0 else None)
-    # symmetry lines at the flange centre lines
-    for yc in (0.0, B):
-        ax.plot([A / 2.0, A / 2.0], [yc - 0.08 * B, yc + 0.08 * B], color="0.3", lw=0.8, ls="-.")
-    ax.annotate("tension flange", (A / 4.0, 0.0), xytext=(0, -16), textcoords="offset points",
-                ha="center", fontsize=8)
-    ax.annotate("compression flange", (A / 4.0, B), xytext=(0, 10), textcoords="offset points",
-                ha="center", fontsize=8)
-    ax.annotate("web", (0.0, B / 2.0), xytext=(-8, 0), textcoords="offset points",
-                ha="right", va="center", rotation=90, fontsize=8)
+    if box:
+        A, B = result.A, result.B
+        for yc in (0.0, B):  # symmetry lines at the flange centre lines
+            ax.plot([A / 2.0, A / 2.0], [yc - 0.08 * B, yc + 0.08 * B], color="0.3", lw=0.8, ls="-.")
+        ax.annotate("tension flange", (A / 4.0, 0.0), xytext=(0, -16), textcoords="offset points",
+                    ha="center", fontsize=8)
+        ax.annotate("compression flange", (A / 4.0, B), xytext=(0, 10), textcoords="offset points",
+                    ha="center", fontsize=8)
+        ax.annotate("web", (0.0, B / 2.0), xytext=(-8, 0), textcoords="offset points",
+                    ha="right", va="center", rotation=90, fontsize=8)
+    else:
+        s = result.section
+        for (x, y, _, _), edge, end in ((geo[0], s.start, 0), (geo[-1], s.end, -1)):
+            ax.annotate(edge, (x[end], y[end]), xytext=(4, 4), textcoords="offset points",
+                        fontsize=7, color="0.3")
     ax.set_aspect("equal")
-    pad = 0.2 * max(A, B)
-    ax.set_xlim(-pad, A / 2.0 + pad)
-    ax.set_ylim(-pad, B + pad)
+    pad = 0.2 * extent
+    ax.set_xlim(float(xs.min()) - pad, float(xs.max()) + pad)
+    ax.set_ylim(float(ys.min()) - pad, float(ys.max()) + pad)
     ax.set_xlabel("x (section units)")
     ax.set_ylabel("y (section units)")
     hw = result.half_waves
-    ax.set_title(f"Buckling mode, {hw} half-wave{'s' if hw != 1 else ''}, "
-                 f"\u03c3kr = {result.critical_stress:.4g}\n" + result.title, fontsize=10)
+    value = (f"\u03c3cr = {result.critical_stress:.4g}" if result.critical_stress is not None
+             else f"\u03b5cr = {result.strain:.4g}")
+    ax.set_title(f"Buckling mode, {hw} half-wave{'s' if hw != 1 else ''}, {value}\n" + result.title,
+                 fontsize=10)
     ax.grid(True, alpha=0.3)
-    ax.legend(loc="center right", fontsize=8)
+    ax.legend(loc="best", fontsize=8)
+    return _finish(fig, path)
+
+
+def signature(lengths, values, path=None, ax=None, ylabel="critical stress", title=None):
+    """Draws the signature curve, `values` (sekcja.signature) against the
+    half-wavelengths `lengths` on a logarithmic axis; lengths whose analysis
+    stopped (nan) leave a gap.  Saves it to `path` when given.  Returns the
+    figure."""
+    lengths = np.asarray(lengths, dtype=float)
+    values = np.asarray(values, dtype=float)
+    if lengths.shape != values.shape or lengths.ndim != 1:
+        raise ValueError("lengths and values must be sequences of the same length")
+    fig, ax = _axes(ax, (7.0, 4.5))
+    ax.semilogx(lengths, values, "-o", ms=3, color="tab:blue", lw=1.5)
+    ax.set_xlabel("half-wavelength")
+    ax.set_ylabel(ylabel)
+    ax.set_title(title or "Signature curve", fontsize=10)
+    finite = values[np.isfinite(values)]
+    if finite.size:
+        ax.set_ylim(0.0, 1.1 * float(finite.max()))
+    ax.grid(True, which="both", alpha=0.3)
     return _finish(fig, path)
 
 

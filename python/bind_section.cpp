@@ -1,0 +1,218 @@
+// Python binding of the analysis of any section: a chain of laminated plates,
+// flat or curved, handed over as plain tuples by sekcja.section, and the
+// critical load, mode and post-buckling coefficients handed back as a dict.
+//
+// The Python side builds the tuples (it knows the edge names, the defaults and
+// the isotropic plates); this side converts them to a sekcja::Section under
+// the GIL, then runs the analysis without it.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "driver/sekcja.hpp"
+#include "model/outcome.hpp"
+#include "model/section.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+// (thickness, E1, E2, nu12, G12, angle)
+using LayerTuple = std::tuple<float, float, float, float, float, float>;
+// (width, thickness, layers, radius, steps, eta1, eta2, sig1, sig2)
+using PlateTuple = std::tuple<float, float, std::vector<LayerTuple>, float, int, float, float, float, float>;
+// (length, plates, angles, start, end, reference from 1, (first, last, step),
+//  (start, end, step, tolerance))
+using SectionTuple = std::tuple<float, std::vector<PlateTuple>, std::vector<float>, int, int, int,
+                                std::tuple<int, int, int>, std::tuple<float, float, float, float>>;
+
+sekcja::Section to_section(const SectionTuple& t) {
+    sekcja::Section s;
+    s.length = std::get<0>(t);
+    for (const PlateTuple& pt : std::get<1>(t)) {
+        sekcja::Plate p;
+        p.width = std::get<0>(pt);
+        p.thickness = std::get<1>(pt);
+        for (const LayerTuple& lt : std::get<2>(pt)) {
+            sekcja::Layer l;
+            std::tie(l.thickness, l.E1, l.E2, l.NI12, l.G, l.angle) = lt;
+            p.layers.push_back(l);
+        }
+        p.radius = std::get<3>(pt);
+        p.steps = std::get<4>(pt);
+        p.eta1 = std::get<5>(pt);
+        p.eta2 = std::get<6>(pt);
+        p.sig1 = std::get<7>(pt);
+        p.sig2 = std::get<8>(pt);
+        s.plates.push_back(std::move(p));
+    }
+    s.angles = std::get<2>(t);
+    const int start = std::get<3>(t), end = std::get<4>(t);
+    if (start < 1 || start > 8 || end < 1 || end > 8)
+        throw py::value_error("edge codes must be 1 to 8");
+    s.start = static_cast<sekcja::Edge>(start);
+    s.end = static_cast<sekcja::Edge>(end);
+    s.reference = std::get<5>(t);
+    std::tie(s.half_waves.first, s.half_waves.last, s.half_waves.step) = std::get<6>(t);
+    std::tie(s.window.start, s.window.end, s.window.step, s.window.tolerance) = std::get<7>(t);
+    return s;
+}
+
+void check(const sekcja::Section& s) {
+    try {
+        sekcja::check_section(s);
+    } catch (const sekcja::SectionError& e) {
+        throw py::value_error(e.what());
+    }
+}
+
+template <class T>
+py::array_t<T> to_array(const std::vector<T>& v) {
+    py::array_t<T> arr(static_cast<py::ssize_t>(v.size()));
+    std::copy(v.begin(), v.end(), arr.mutable_data());
+    return arr;
+}
+
+py::dict to_dict(const sekcja::Outcome& o) {
+    py::dict r;
+    r["status"] = o.stopped ? 1 : 0;
+    r["stop"] = o.stopped ? py::object(py::str(o.stop)) : py::object(py::none());
+    if (o.buckling) {
+        const sekcja::BucklingResult& b = *o.buckling;
+        r["load_parameter"] = b.load_parameter;
+        r["half_waves"] = b.half_waves;
+        r["eps0"] = b.eps0;
+        r["strain"] = b.strain;
+        r["critical_stress"] = b.critical_stress ? py::object(py::float_(*b.critical_stress)) : py::object(py::none());
+        std::vector<int> ms;
+        std::vector<double> roots;
+        for (const sekcja::HalfWaveRoot& h : b.searched) {
+            ms.push_back(h.half_waves);
+            roots.push_back(h.found ? h.load_parameter : std::numeric_limits<double>::quiet_NaN());
+        }
+        r["searched"] = py::make_tuple(ms, roots);
+        py::list plates;
+        for (const sekcja::PlateMode& pm : b.mode) {
+            py::dict p;
+            p["width"] = pm.width;
+            p["thickness"] = pm.thickness;
+            p["eta1"] = pm.eta1;
+            p["eta2"] = pm.eta2;
+            p["eta"] = to_array(pm.eta);
+            py::array_t<double> states = to_array(pm.states);
+            p["states"] = states.attr("reshape")(8, pm.eta.size());
+            plates.append(p);
+        }
+        r["mode"] = plates;
+    }
+    if (o.coefficients) {
+        const sekcja::CoefficientsResult& c = *o.coefficients;
+        py::dict d;
+        d["A0"] = c.A0;
+        d["A1"] = c.A1;
+        d["A1111"] = c.A1111;
+        d["B1111"] = c.B1111;
+        d["A1A0"] = c.A1A0;
+        d["A1A1111"] = c.A1A1111;
+        d["ETA"] = c.ETA;
+        r["coefficients"] = d;
+    }
+    return r;
+}
+
+py::dict buckle(const SectionTuple& t) {
+    const sekcja::Section s = to_section(t);
+    check(s);
+    sekcja::Outcome o;
+    {
+        py::gil_scoped_release release;
+        o = sekcja::buckle(s);
+    }
+    return to_dict(o);
+}
+
+// Critical stress (isotropic sections) or strain (laminates) of the section at
+// every length, and the load parameter; NaN where the analysis stopped before
+// the critical load.  `windows`, when not empty, gives each length its own
+// search window.  The lengths are shared out among `threads` threads (0: one
+// per core).
+py::tuple signature(const SectionTuple& t, const std::vector<float>& lengths, int threads,
+                    const std::vector<std::tuple<float, float, float, float>>& windows) {
+    const sekcja::Section base = to_section(t);
+    if (!windows.empty() && windows.size() != lengths.size())
+        throw py::value_error("one window per length, or none");
+    std::vector<sekcja::Section> sections(lengths.size(), base);
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        sections[k].length = lengths[k];
+        if (!windows.empty()) {
+            sekcja::SearchWindow& w = sections[k].window;
+            std::tie(w.start, w.end, w.step, w.tolerance) = windows[k];
+        }
+        check(sections[k]);
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values(lengths.size(), nan), roots(lengths.size(), nan);
+    {
+        py::gil_scoped_release release;
+        unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
+        n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(lengths.size())));
+        std::atomic<std::size_t> next{0};
+        std::vector<std::exception_ptr> errors(n);
+        const auto work = [&](unsigned w) {
+            try {
+                for (std::size_t k; (k = next.fetch_add(1)) < lengths.size();) {
+                    const sekcja::Outcome o = sekcja::buckle(sections[k]);
+                    if (!o.buckling) continue;
+                    const sekcja::BucklingResult& b = *o.buckling;
+                    values[k] = b.critical_stress ? static_cast<double>(*b.critical_stress)
+                                                  : static_cast<double>(b.strain);
+                    roots[k] = b.load_parameter;
+                }
+            } catch (...) {
+                errors[w] = std::current_exception();
+                next.store(lengths.size());
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned w = 1; w < n; ++w) pool.emplace_back(work, w);
+        work(0);
+        for (std::thread& th : pool) th.join();
+        for (const std::exception_ptr& e : errors)
+            if (e) std::rethrow_exception(e);
+    }
+    return py::make_tuple(to_array(values), to_array(roots));
+}
+
+py::tuple isotropic_layer(float h, float E, float nu) {
+    const sekcja::Layer l = sekcja::isotropic_layer(h, E, nu);
+    return py::make_tuple(l.thickness, l.E1, l.E2, l.NI12, l.G, l.angle);
+}
+
+}  // namespace
+
+void bind_section(py::module_& m) {
+    m.attr("MAX_PLATES") = sekcja::kSectionMaxPlates;
+    m.attr("MAX_LAYERS") = sekcja::kSectionMaxLayers;
+    m.attr("MAX_POINTS") = sekcja::kSectionMaxPoints;
+    m.attr("MAX_STEPS") = sekcja::kSectionMaxSteps;
+    m.def("check_section", [](const SectionTuple& t) { check(to_section(t)); }, py::arg("section"),
+          "Checks a section tuple; ValueError naming the plate and field.");
+    m.def("buckle", &buckle, py::arg("section"),
+          "Critical load, mode and post-buckling coefficients of a section tuple (see sekcja.buckle).");
+    m.def("signature", &signature, py::arg("section"), py::arg("lengths"), py::arg("threads") = 0,
+          py::arg("windows") = std::vector<std::tuple<float, float, float, float>>(),
+          "(critical stress or strain, load parameter) of a section tuple at each length, in parallel threads.");
+    m.def("isotropic_layer", &isotropic_layer, py::arg("h"), py::arg("E"), py::arg("nu"),
+          "The layer tuple of an isotropic plate (single precision, as the analysis forms it).");
+}

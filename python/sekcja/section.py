@@ -1,0 +1,536 @@
+"""Any thin-walled section: an open chain of flat or curved laminated plates.
+
+    >>> import sekcja
+    >>> s = sekcja.sections.lipped_channel(200, 70, 20, 2, E=2.1e5, nu=0.3)
+    >>> r = sekcja.buckle(s, length=120)
+    >>> r.critical_stress, r.half_waves
+
+Conventions:
+
+- The chain runs from its start edge to its end edge, plate after plate.  In
+  each plate the width coordinate runs the same way; the fractions 0 and 1 of
+  the width are the plate's start and end edges.
+- ``angles[p]`` is the turn, in degrees, from the direction of plate p to that
+  of plate p+1, positive counter-clockwise.  A positive ``radius`` curves a
+  plate the same way (the centre of curvature lies to the left of the
+  direction of travel), so a chain of curved plates with positive radii and
+  zero angles, like a chain of flat plates with positive angles, turns
+  counter-clockwise.  Mirroring a section negates every angle and radius.
+- Stresses are relative (positive in compression) and scale with the load
+  parameter; the critical load is reported as the pre-buckling strain at
+  relative stress 1 (``strain``) and, for isotropic sections, as the stress
+  E * strain of the reference plate (``critical_stress``).
+- Every value is taken in single precision, as the analysis keeps it.
+
+Bad input raises ValueError naming the plate (``plates[i]``, counted from 0 like
+the Python list) and the field.
+"""
+
+import math
+import numbers
+import re
+from dataclasses import dataclass
+from typing import Optional, Sequence, Tuple
+
+import numpy as np
+
+from . import _sekcja
+
+__all__ = ["Layer", "Plate", "Section", "BucklingResult", "buckle", "signature", "EDGES",
+           "DEFAULT_STEPS"]
+
+#: Edge conditions at the two ends of the chain, in the order of their codes 1..8.
+EDGES = ("antisymmetry", "symmetry", "free", "simple", "simple-held", "clamped",
+         "clamped-held", "clamped-fixed")
+
+#: Integration steps across the widest plate when Plate(steps=None), and the
+#: fewest across any plate: see default_steps.
+DEFAULT_STEPS = 20
+MIN_STEPS = 4
+
+# Search window of the critical load, in units of the reference strain:
+# (start, end, step, tolerance), as the console program searches.
+_WINDOW = (0.0, 1.0e5, 0.2, 1.0e-12)
+# A window is refused when its scan would take more points than this (each a
+# march across the whole section): the default window has 5e5.
+_MAX_SCAN_POINTS = 1_000_000
+
+
+def _f32(v) -> float:
+    """The single-precision value of v, as a Python float (inf beyond the range)."""
+    with np.errstate(over="ignore"):
+        return float(np.float32(v))
+
+
+def _number(where, name, v) -> float:
+    if isinstance(v, bool) or not isinstance(v, (numbers.Real, np.floating, np.integer)):
+        raise ValueError(f"{where}: {name} = {v!r} must be a number")
+    return float(v)
+
+
+def _pair(where, name, v) -> Tuple[float, float]:
+    try:
+        a, b = v
+    except (TypeError, ValueError):
+        raise ValueError(f"{where}: {name} = {v!r} must be a pair of numbers") from None
+    return _number(where, name, a), _number(where, name, b)
+
+
+@dataclass(frozen=True)
+class Layer:
+    """One orthotropic layer: thickness, moduli along (E1) and across (E2) the
+    fibres, major Poisson's ratio nu12, in-plane shear modulus G12, and the
+    fibre angle in degrees from the column axis."""
+    thickness: float
+    E1: float
+    E2: float
+    nu12: float
+    G12: float
+    angle: float = 0.0
+
+
+@dataclass(frozen=True)
+class Plate:
+    """One plate of the chain.
+
+    width, thickness: the whole plate (centre-line width), even when only a
+        part of it is modelled.
+    stress: relative pre-buckling stress (positive in compression) at the
+        plate's start and end edges, linear across the width.
+    E, nu: modulus and Poisson's ratio of an isotropic plate (default: the
+        section's).
+    layers: the laminate, a sequence of Layer from one face to the other; it
+        replaces E and nu, and the layer thicknesses must add up to the plate
+        thickness.
+    radius: radius of a plate curved across its width; positive turns the way
+        a positive junction angle does (see the module's conventions), 0 flat.
+    steps: integration steps across the modelled part, even, 2 to 40, and at
+        most 501 points (steps + 1 per plate) in the section.  Default: 20
+        across the widest modelled part, and steps of at most the same length
+        across the others (at least 4; see default_steps).  The error of the
+        critical load falls with the fourth power of the step length: at 20
+        steps across the widest plate it is about 1e-5 of the converged value
+        in uniform compression, 2e-4 under a steep stress gradient (a zed in
+        bending).  A curved plate takes at least one step per
+        0.9 sqrt(radius * thickness) of its width.
+    part: the modelled interval (start, end) as fractions of the width; a half
+        flange cut at its centre line is (0, 0.5).
+    """
+    width: float
+    thickness: float
+    stress: Tuple[float, float] = (1.0, 1.0)
+    E: Optional[float] = None
+    nu: Optional[float] = None
+    layers: Optional[Tuple[Layer, ...]] = None
+    radius: float = 0.0
+    steps: Optional[int] = None
+    part: Tuple[float, float] = (0.0, 1.0)
+
+    def __post_init__(self):
+        if _is_seq(self.layers):
+            object.__setattr__(self, "layers", tuple(self.layers))
+        object.__setattr__(self, "stress", tuple(self.stress) if _is_seq(self.stress) else self.stress)
+        object.__setattr__(self, "part", tuple(self.part) if _is_seq(self.part) else self.part)
+
+    @property
+    def isotropic(self) -> bool:
+        return self.layers is None
+
+
+def _is_seq(v) -> bool:
+    return isinstance(v, Sequence) and not isinstance(v, str) or isinstance(v, np.ndarray)
+
+
+def _edge(name, which) -> int:
+    if isinstance(name, str) and name in EDGES:
+        return EDGES.index(name) + 1
+    raise ValueError(f"{which} = {name!r} must be one of {', '.join(EDGES)}")
+
+
+@dataclass(frozen=True)
+class Section:
+    """An open chain of plates.
+
+    plates: the Plate objects from the start edge to the end edge (1 to 20).
+    angles: the turn in degrees from plate p to plate p+1, counter-clockwise
+        positive (len(plates) - 1 values).
+    start, end: edge conditions at the start of the first plate and the end of
+        the last (names in EDGES).
+    E, nu: modulus and Poisson's ratio of the isotropic plates that give none.
+    reference: index (from 0) of the plate whose buckling strain with a
+        buckling coefficient of 1, pi^2 (t/b)^2 / (12 (1 - nu12 nu21)), is the
+        unit of the load parameter.  The search steps in 0.2 of that unit, so
+        two critical loads closer than a step are passed over; the default,
+        the most slender plate (largest width/thickness), has the smallest
+        unit.  buckle()'s `window` refines the search further.
+    """
+    plates: Tuple[Plate, ...]
+    angles: Tuple[float, ...] = ()
+    start: str = "free"
+    end: str = "free"
+    E: Optional[float] = None
+    nu: Optional[float] = None
+    reference: Optional[int] = None
+
+    def __post_init__(self):
+        if isinstance(self.plates, Plate) or not _is_seq(self.plates):
+            raise ValueError("plates must be a sequence of Plate")
+        plates = tuple(self.plates)
+        for i, p in enumerate(plates):
+            if not isinstance(p, Plate):
+                raise ValueError(f"plates[{i}] = {p!r} must be a Plate")
+        object.__setattr__(self, "plates", plates)
+        if not _is_seq(self.angles):
+            raise ValueError(f"angles = {self.angles!r} must be a sequence of numbers")
+        object.__setattr__(self, "angles", tuple(_number(f"angles[{j}]", "angle", a)
+                                                 for j, a in enumerate(self.angles)))
+        _edge(self.start, "start")
+        _edge(self.end, "end")
+        ref = self.reference
+        if ref is None:
+            ref = max(range(len(plates)), key=lambda i: _slenderness(plates[i]), default=0)
+        elif isinstance(ref, bool) or not isinstance(ref, (int, np.integer)) or not 0 <= ref < max(len(plates), 1):
+            raise ValueError(f"reference = {ref!r} must be a plate index, 0 to {len(plates) - 1}")
+        object.__setattr__(self, "reference", int(ref))
+        # Everything else the analysis checks; a length of 1 stands in here.
+        _check(_raw(self, 1.0, (1, 1, 1), _WINDOW))
+
+    def mirrored(self) -> "Section":
+        """The mirror image: every angle and radius negated."""
+        from dataclasses import replace
+        return replace(self, plates=tuple(replace(p, radius=-p.radius) for p in self.plates),
+                       angles=tuple(-a for a in self.angles))
+
+
+def _slenderness(p: Plate) -> float:
+    try:
+        r = float(p.width) / float(p.thickness)
+    except (TypeError, ValueError, ZeroDivisionError):
+        return -math.inf
+    return r if math.isfinite(r) else -math.inf
+
+
+def _plate_layers(s: Section, i: int, p: Plate):
+    where = f"plates[{i}]"
+    if p.layers is not None:
+        if not isinstance(p.layers, tuple):
+            raise ValueError(f"{where}: layers = {p.layers!r} must be a sequence of Layer")
+        if p.E is not None or p.nu is not None:
+            raise ValueError(f"{where}: give either E and nu or layers, not both")
+        out = []
+        for k, l in enumerate(p.layers):
+            lw = f"{where}.layers[{k}]"
+            if not isinstance(l, Layer):
+                raise ValueError(f"{lw} = {l!r} must be a Layer")
+            out.append(tuple(_f32(_number(lw, n, getattr(l, n)))
+                             for n in ("thickness", "E1", "E2", "nu12", "G12", "angle")))
+        return out
+    E = p.E if p.E is not None else s.E
+    nu = p.nu if p.nu is not None else s.nu
+    if E is None:
+        raise ValueError(f"{where}: E is missing: give it to the plate or to the section")
+    if nu is None:
+        raise ValueError(f"{where}: nu is missing: give it to the plate or to the section")
+    E = _number(where, "E", E)
+    nu = _number(where, "nu", nu)
+    if not (E > 0.0 and math.isfinite(E)):
+        raise ValueError(f"{where}: E = {E!r} must be a positive finite number")
+    if not (-1.0 < nu <= 0.5):
+        raise ValueError(f"{where}: nu = {nu!r} must satisfy -1 < nu <= 0.5")
+    return [tuple(_sekcja.isotropic_layer(_f32(_number(where, "thickness", p.thickness)),
+                                          _f32(E), _f32(nu)))]
+
+
+def default_steps(plates) -> list:
+    """Integration steps of each plate when Plate(steps=None): the widest
+    modelled part gets DEFAULT_STEPS, the others an even number of steps of at
+    most the same length (at least MIN_STEPS); a curved plate also steps of at
+    most 0.9 sqrt(radius * thickness) (at most 40).
+
+    The march integrates across each plate with a fourth-order rule whose
+    error goes with the fourth power of the step length over the
+    half-wavelength, whatever the plate: equal step lengths spend the points
+    where they buy accuracy (a lip needs fewer than a web).  Across a curved
+    plate the solutions also vary on the length sqrt(radius * thickness),
+    however long the half-wave: a quarter cylinder of radius 100 t in one
+    panel is off by 1 % at 12 steps and by 1e-5 at 16."""
+    widths, curved = [], []
+    for p in plates:
+        try:
+            widths.append(abs(float(p.part[1]) - float(p.part[0])) * float(p.width))
+            curved.append(math.sqrt(abs(float(p.radius)) * float(p.thickness)))
+        except (TypeError, ValueError, IndexError):
+            widths.append(math.nan)
+            curved.append(0.0)
+    finite = [w for w in widths if math.isfinite(w) and w > 0.0]
+    widest = max(finite, default=0.0)
+    out = []
+    for w, c in zip(widths, curved):
+        if not (math.isfinite(w) and w > 0.0 and widest > 0.0):
+            out.append(DEFAULT_STEPS)
+            continue
+        n = max(MIN_STEPS, math.ceil(DEFAULT_STEPS * w / widest - 1e-9))
+        if math.isfinite(c) and c > 0.0:
+            n = max(n, math.ceil(w / (0.9 * c)))
+        out.append(min(40, n + n % 2))
+    return out
+
+
+def _steps(where, v, default) -> int:
+    if v is None:
+        return default
+    if isinstance(v, bool) or not isinstance(v, (int, np.integer)):
+        raise ValueError(f"{where}: steps = {v!r} must be an even whole number, 2 to 40")
+    # Beyond the C++ int range it is out of 2..40 anyway.
+    return int(max(min(int(v), 2**31 - 1), -2**31))
+
+
+def _raw(s: Section, length, half_waves, window):
+    """The tuple the compiled module takes (see python/bind_section.cpp)."""
+    plates = []
+    defaults = default_steps(s.plates)
+    for i, p in enumerate(s.plates):
+        where = f"plates[{i}]"
+        layers = _plate_layers(s, i, p)
+        sig1, sig2 = _pair(where, "stress", p.stress)
+        eta1, eta2 = _pair(where, "part", p.part)
+        radius = _number(where, "radius", p.radius)
+        # The junctions turn the chain towards positive deflection, and the
+        # plate-strip equations take the transverse strain as dv/dy - w/R,
+        # the deflection positive towards the centre of curvature: a positive
+        # radius there turns the plate the way a positive angle does.
+        plates.append((_f32(_number(where, "width", p.width)), _f32(_number(where, "thickness", p.thickness)),
+                       layers, _f32(radius), _steps(where, p.steps, defaults[i]),
+                       _f32(eta1), _f32(eta2), _f32(sig1), _f32(sig2)))
+    return (_f32(length), plates, [_f32(a) for a in s.angles], _edge(s.start, "start"),
+            _edge(s.end, "end"), s.reference + 1, half_waves, window)
+
+
+_WHERE = re.compile(r"^(plate (\d+)(, layer (\d+))?|junction (\d+)|window): ")
+
+
+def _python_names(message: str) -> str:
+    """Names plates, layers and junctions of a message of the analysis (counted
+    from 1) the way Python indexes them (from 0)."""
+    m = _WHERE.match(message)
+    if not m:
+        return message
+    if m.group(2):
+        where = f"plates[{int(m.group(2)) - 1}]"
+        if m.group(4):
+            where += f".layers[{int(m.group(4)) - 1}]"
+    elif m.group(5):
+        where = f"angles[{int(m.group(5)) - 1}]"
+    else:
+        where = "window"
+    return where + ": " + message[m.end():]
+
+
+def _check(raw):
+    try:
+        _sekcja.check_section(raw)
+    except ValueError as e:
+        raise ValueError(_python_names(str(e))) from None
+
+
+def _half_waves(v):
+    if isinstance(v, (int, np.integer)) and not isinstance(v, bool):
+        return (int(v), int(v), 1)
+    try:
+        hw = tuple(v)
+    except TypeError:
+        hw = ()
+    if len(hw) != 3 or not all(isinstance(m, (int, np.integer)) and not isinstance(m, bool) for m in hw):
+        raise ValueError(f"half_waves = {v!r} must be a whole number or (first, last, step)")
+    first, last, step = (int(m) for m in hw)
+    if not (1 <= first <= last <= 50 and step >= 1):
+        raise ValueError(f"half_waves = {v!r} must satisfy 1 <= first <= last <= 50 and step >= 1")
+    return first, last, min(step, 50)
+
+
+def _window(v):
+    if v is None:
+        return _WINDOW
+    try:
+        w = tuple(v)
+    except TypeError:
+        w = ()
+    if len(w) not in (3, 4):
+        raise ValueError(f"window = {v!r} must be (start, end, step) or (start, end, step, tolerance)")
+    w = tuple(_f32(_number("window", "value", x)) for x in w) + _WINDOW[len(w):]
+    start, end, step, _ = w
+    if not (math.isfinite(start) and math.isfinite(end) and 0.0 <= start < end):
+        raise ValueError(f"window = {v!r}: start and end must satisfy 0 <= start < end, finite")
+    if not (step > 0.0 and math.isfinite(step)):
+        raise ValueError(f"window = {v!r}: step must be a positive finite number")
+    return w
+
+
+def _scan_end(raw) -> float:
+    """Where the scan of `raw` ends: the window's end, or before it the load at
+    which the most compressed fibre would be shortened by its whole length
+    (the strip model means nothing beyond it), as the analysis ends it."""
+    plates, ref = raw[1], raw[5]
+    end = raw[7][1]
+    width, thickness, layers = plates[ref - 1][:3]
+    if not layers:
+        return end
+    _, E1, E2, nu12, _, _ = layers[0]
+    eps0 = math.pi ** 2 * (thickness / width) ** 2 / (12.0 * (1.0 - nu12 * nu12 * E2 / E1))
+    smax = max(max(p[7], p[8]) for p in plates)
+    if eps0 > 0.0 and smax > 0.0:
+        end = min(end, 1.0 / (eps0 * smax))
+    return end
+
+
+def _length(v, name="length"):
+    if isinstance(v, bool) or not isinstance(v, (numbers.Real, np.floating, np.integer)):
+        raise ValueError(f"{name} = {v!r} must be a number")
+    v = float(v)
+    if not (v > 0.0 and math.isfinite(_f32(v))):
+        raise ValueError(f"{name} = {v!r} must be a positive finite number")
+    return _f32(v)
+
+
+@dataclass(frozen=True)
+class BucklingResult:
+    """The critical load of a section at one length, its mode and its
+    post-buckling coefficients; fields a stop prevented are None."""
+    section: Section
+    length: float
+    status: int                               # 0 complete, 1 stopped
+    stop: Optional[str]                       # the stop text when stopped
+    load_parameter: Optional[float] = None    # critical load in units of the reference strain
+    eps0: Optional[float] = None              # the reference strain
+    strain: Optional[float] = None            # pre-buckling strain at relative stress 1, at buckling
+    critical_stress: Optional[float] = None   # E of the reference plate times strain; None for laminates
+    half_waves: Optional[int] = None          # half-wave number of the governing mode
+    searched: Tuple[Tuple[int, ...], Tuple[float, ...]] = ((), ())  # half-wave numbers and their roots (nan: none)
+    mode: Optional[list] = None               # PlateMode per plate
+    coefficients: Optional[object] = None     # Coefficients of the governing mode
+
+    @property
+    def ok(self) -> bool:
+        return self.status == 0
+
+    @property
+    def title(self) -> str:
+        n = len(self.section.plates)
+        return f"{n} plate{'s' if n != 1 else ''}, L = {self.length:.6g}"
+
+
+def _raw_for(section, length, half_waves, window):
+    if not isinstance(section, Section):
+        raise ValueError(f"section = {section!r} must be a Section")
+    raw = _raw(section, length, _half_waves(half_waves), _window(window))
+    _check(raw)
+    start, _, step, _ = raw[7]
+    points = (_scan_end(raw) - start) / step
+    if points > _MAX_SCAN_POINTS:
+        raise ValueError(f"window = {window!r}: the scan would take {points:.3g} points, more than "
+                         f"{_MAX_SCAN_POINTS}: take a larger step or an earlier end")
+    return raw
+
+
+def buckle(section: Section, length, half_waves=(1, 1, 1), window=None) -> BucklingResult:
+    """The critical load of `section` at `length`, the lowest over the
+    half-wave numbers half_waves = (first, last, step) (or one whole number),
+    with its mode and post-buckling coefficients.
+
+    window = (start, end, step) or (start, end, step, tolerance) sets the scan
+    of the load parameter, in units of the reference strain (default
+    (0, 1e5, 0.2, 1e-12)).  A stopped analysis is a result (status 1, stop
+    holding the text) with what was computed before the stop.  Raises
+    ValueError on bad input.  Releases the GIL while it runs."""
+    from . import Coefficients, PlateMode
+    length = _length(length)
+    raw = _raw_for(section, length, half_waves, window)
+    r = _sekcja.buckle(raw)
+    kw = dict(section=section, length=length, status=r["status"], stop=r["stop"])
+    for key in ("load_parameter", "eps0", "strain", "critical_stress", "half_waves"):
+        if key in r:
+            kw[key] = r[key]
+    if "searched" in r:
+        ms, roots = r["searched"]
+        kw["searched"] = (tuple(ms), tuple(roots))
+    if "mode" in r:
+        kw["mode"] = [PlateMode(name=f"plates[{i}]", **p) for i, p in enumerate(r["mode"])]
+    if "coefficients" in r:
+        kw["coefficients"] = Coefficients(**r["coefficients"])
+    return BucklingResult(**kw)
+
+
+def signature(section: Section, lengths, half_waves=1, window=None, threads=None,
+              refine=True) -> np.ndarray:
+    """The signature curve: the critical stress (the critical strain for a
+    laminated section) at each of `lengths`, computed in parallel threads of
+    the compiled module (one per core unless `threads` says otherwise) without
+    the GIL.  Returns a float array, nan where the analysis of a length
+    stopped.
+
+    The scan of each length passes over two critical loads closer than its
+    step.  That happens where two modes cross (a lipped channel's symmetric
+    and antisymmetric modes, say), and leaves a spike in the curve: a value
+    far above both neighbours, or none at all.  With `refine`, every value
+    more than REFINE_RISE above its neighbours (or missing between two that
+    are there) is searched again, finely (REFINE_POINTS steps), up to 1.5
+    times the lower neighbour's load parameter, and a lower root kept;
+    then the neighbours of changed values are looked at again.  A value can
+    only go down, and only to a root of the section."""
+    lengths = np.atleast_1d(np.asarray(lengths, dtype=float))
+    if lengths.ndim != 1:
+        raise ValueError("lengths must be a sequence of numbers")
+    values = [_length(v, f"lengths[{k}]") for k, v in enumerate(lengths)]
+    if not values:
+        return np.empty(0)
+    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, (int, np.integer))
+                                or threads < 1):
+        raise ValueError(f"threads = {threads!r} must be a positive whole number")
+    raw = _raw_for(section, values[0], half_waves, window)
+    threads = int(threads or 0)
+    curve, roots = _sekcja.signature(raw, values, threads)
+    tried = set()
+    for _ in range(10 if refine and len(values) > 1 else 0):
+        again, windows = [], []
+        for k in _spikes(curve):
+            near = [roots[j] for j in (k - 1, k + 1) if 0 <= j < len(roots) and np.isfinite(roots[j])]
+            start, end = 0.0, 1.5 * min(near)
+            if np.isfinite(roots[k]):
+                end = min(end, roots[k])
+            if end > start and (k, start, end) not in tried:
+                tried.add((k, start, end))
+                again.append(k)
+                windows.append((start, end, (end - start) / REFINE_POINTS, raw[7][3]))
+        if not again:
+            break
+        finer, finer_roots = _sekcja.signature(raw, [values[k] for k in again], threads, windows)
+        for k, v, x in zip(again, finer, finer_roots):
+            # only a lower root, or one where none was found
+            if np.isfinite(v) and not v >= curve[k]:
+                curve[k], roots[k] = v, x
+    return curve
+
+
+#: signature(refine=True) searches again a value more than this factor above
+#: its neighbours, in this many steps.
+REFINE_RISE = 1.1
+REFINE_POINTS = 1000
+
+
+def _spikes(curve):
+    """Indexes of values more than REFINE_RISE above every neighbour (at the
+    ends, above the neighbour and the straight line through the two nearest
+    values), or nan between neighbours that are numbers."""
+    n = len(curve)
+    out = []
+    for k in range(n):
+        near = [curve[j] for j in (k - 1, k + 1) if 0 <= j < n]
+        if not all(np.isfinite(near)):
+            continue
+        if n >= 3 and k in (0, n - 1):
+            a, b = (curve[1], curve[2]) if k == 0 else (curve[n - 2], curve[n - 3])
+            if np.isfinite(b):
+                near.append(2.0 * a - b)
+        if not np.isfinite(curve[k]) or curve[k] > REFINE_RISE * max(near):
+            out.append(k)
+    return out
