@@ -23,6 +23,7 @@
 #include "driver/sekcja.hpp"
 #include "model/outcome.hpp"
 #include "model/section.hpp"
+#include "outcome_dict.hpp"
 
 namespace py = pybind11;
 
@@ -77,60 +78,6 @@ void check(const sekcja::Section& s) {
     }
 }
 
-template <class T>
-py::array_t<T> to_array(const std::vector<T>& v) {
-    py::array_t<T> arr(static_cast<py::ssize_t>(v.size()));
-    std::copy(v.begin(), v.end(), arr.mutable_data());
-    return arr;
-}
-
-py::dict to_dict(const sekcja::Outcome& o) {
-    py::dict r;
-    r["status"] = o.stopped ? 1 : 0;
-    r["stop"] = o.stopped ? py::object(py::str(o.stop)) : py::object(py::none());
-    if (o.buckling) {
-        const sekcja::BucklingResult& b = *o.buckling;
-        r["load_parameter"] = b.load_parameter;
-        r["half_waves"] = b.half_waves;
-        r["eps0"] = b.eps0;
-        r["strain"] = b.strain;
-        r["critical_stress"] = b.critical_stress ? py::object(py::float_(*b.critical_stress)) : py::object(py::none());
-        std::vector<int> ms;
-        std::vector<double> roots;
-        for (const sekcja::HalfWaveRoot& h : b.searched) {
-            ms.push_back(h.half_waves);
-            roots.push_back(h.found ? h.load_parameter : std::numeric_limits<double>::quiet_NaN());
-        }
-        r["searched"] = py::make_tuple(ms, roots);
-        py::list plates;
-        for (const sekcja::PlateMode& pm : b.mode) {
-            py::dict p;
-            p["width"] = pm.width;
-            p["thickness"] = pm.thickness;
-            p["eta1"] = pm.eta1;
-            p["eta2"] = pm.eta2;
-            p["eta"] = to_array(pm.eta);
-            py::array_t<double> states = to_array(pm.states);
-            p["states"] = states.attr("reshape")(8, pm.eta.size());
-            plates.append(p);
-        }
-        r["mode"] = plates;
-    }
-    if (o.coefficients) {
-        const sekcja::CoefficientsResult& c = *o.coefficients;
-        py::dict d;
-        d["A0"] = c.A0;
-        d["A1"] = c.A1;
-        d["A1111"] = c.A1111;
-        d["B1111"] = c.B1111;
-        d["A1A0"] = c.A1A0;
-        d["A1A1111"] = c.A1A1111;
-        d["ETA"] = c.ETA;
-        r["coefficients"] = d;
-    }
-    return r;
-}
-
 py::dict buckle(const SectionTuple& t) {
     const sekcja::Section s = to_section(t);
     check(s);
@@ -139,7 +86,7 @@ py::dict buckle(const SectionTuple& t) {
         py::gil_scoped_release release;
         o = sekcja::buckle(s);
     }
-    return to_dict(o);
+    return outcome_dict(o);
 }
 
 // Critical stress (isotropic sections) or strain (laminates) of the section at

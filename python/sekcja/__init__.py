@@ -144,7 +144,9 @@ def _g(v: float) -> str:
 
 def _result(deck, raw) -> Result:
     kw = dict(zip(("A", "B", "L", "H", "E", "NI", "SIGY"), deck))
-    for key in ("status", "stop", "results", "console", "critical_stress", "epsx",
+    if "strain" in raw:
+        kw["epsx"] = raw["strain"]
+    for key in ("status", "stop", "results", "console", "critical_stress",
                 "load_parameter", "half_waves", "Io", "Mkr", "My", "DELKR", "MKR",
                 "member_half_waves", "member_critical_stress", "member_capped"):
         if key in raw:
