@@ -14,22 +14,22 @@ struct FalsiStats {
     int refine_passes = 0;
 };
 
-// Scans fz(X) from XPOCZ upward in steps of XKROK (the scan points are XPOCZ
-// plus multiples of the single-precision step, summed in double) up to XKON,
-// and refines the first bracket with a sign change by regula falsi
-// accelerated with averaged secant points, until the single-precision
-// correction is within DOKL, a trial value repeats an end value exactly, or
-// 50 trial points have been spent.  ZNAL tells whether a root was found; PIER
-// (double) is the last trial point (or the first regula-falsi estimate when
-// the first bracket already meets the tolerance), 0.0 when none was found.
-template <class Fz>
-void FALSI(Fz&& fz, float XPOCZ, float XKON, float XKROK, float DOKL, bool& ZNAL, double& PIER,
-           FalsiStats* stats = nullptr) {
-    PIER = 0.0;
-    double XSR3 = 0.0, XSR2 = 0.0;
-    ZNAL = false;
-    int ITER = 0;
+// The first bracket of the scan: adjacent scan points X1 < X2 whose values
+// FX1, FX2 differ in sign as the search sees it (found), SG1 the sign of FX1.
+struct FalsiBracket {
+    bool found = false;
+    double X1 = 0.0, FX1 = 0.0, X2 = 0.0, FX2 = 0.0;
+    float SG1 = 1.0f;
+};
 
+// The scan of FALSI: fz(X) from XPOCZ upward in steps of XKROK (the scan
+// points are XPOCZ plus multiples of the single-precision step, summed in
+// double), no point beyond XKON, up to the first sign change.  The points are
+// the same whatever XKON is, so a shorter window finds the same first bracket
+// wherever that lies inside it.
+template <class Fz>
+FalsiBracket falsi_scan(Fz&& fz, float XPOCZ, float XKON, float XKROK) {
+    FalsiBracket b;
     double X2 = XPOCZ;
     double FX2 = fz(X2);
     double X1 = 0.0, FX1 = 0.0;
@@ -38,13 +38,37 @@ void FALSI(Fz&& fz, float XPOCZ, float XKON, float XKROK, float DOKL, bool& ZNAL
         FX1 = FX2;
         X1 = X2;
         X2 = X1 + static_cast<double>(XKROK);
-        if (X2 > static_cast<double>(XKON)) return;
+        if (X2 > static_cast<double>(XKON)) return b;
         FX2 = fz(X2);
         const float SG2 = search_sign(FX2);
         SG1 = search_sign(FX1);
         if (!(SG1 * SG2 > 0.0f)) break;
     }
+    b.found = true;
+    b.X1 = X1;
+    b.FX1 = FX1;
+    b.X2 = X2;
+    b.FX2 = FX2;
+    b.SG1 = SG1;
+    return b;
+}
 
+// The refinement of FALSI on a bracket of falsi_scan: regula falsi
+// accelerated with averaged secant points, until the single-precision
+// correction is within DOKL, a trial value repeats an end value exactly, or
+// 50 trial points have been spent.  PIER (double) is the last trial point, or
+// the first regula-falsi estimate when the bracket already meets the
+// tolerance; every trial point lies inside the bracket.
+template <class Fz>
+void falsi_refine(Fz&& fz, const FalsiBracket& b, float DOKL, bool& ZNAL, double& PIER,
+                  FalsiStats* stats = nullptr) {
+    PIER = 0.0;
+    ZNAL = false;
+    if (!b.found) return;
+    double XSR3 = 0.0, XSR2 = 0.0;
+    int ITER = 0;
+    double X1 = b.X1, FX1 = b.FX1, X2 = b.X2, FX2 = b.FX2;
+    const float SG1 = b.SG1;
     bool have_trial = false;
     double XM = 0.0;
     for (;;) {
@@ -79,6 +103,16 @@ void FALSI(Fz&& fz, float XPOCZ, float XKON, float XKROK, float DOKL, bool& ZNAL
             FX2 = FM;
         }
     }
+}
+
+// The critical-load search: the scan, then the refinement of its first
+// bracket.  ZNAL tells whether a root was found; PIER (double) is the root,
+// 0.0 when none was found.
+template <class Fz>
+void FALSI(Fz&& fz, float XPOCZ, float XKON, float XKROK, float DOKL, bool& ZNAL, double& PIER,
+           FalsiStats* stats = nullptr) {
+    const FalsiBracket b = falsi_scan(fz, XPOCZ, XKON, XKROK);
+    falsi_refine(fz, b, DOKL, ZNAL, PIER, stats);
 }
 
 }  // namespace sekcja

@@ -1,5 +1,6 @@
 #include "driver/sekcja.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "buckling/characteristic.hpp"
@@ -257,43 +258,90 @@ CoefficientsResult coefficients_result(const Analysis& a) {
     return c;
 }
 
+namespace {
+
+// The smallest single-precision value not below v.
+float float_at_least(double v) {
+    float f = static_cast<float>(v);
+    if (static_cast<double>(f) < v) f = std::nextafter(f, INFINITY);
+    return f;
+}
+
+}  // namespace
+
 MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
-    // The lowest root of the range and the root of its last half-wave number.
     MemberResult r;
     r.half_waves = a.MMOD[1];
     r.load_parameter = a.PMOD[1];
-    double previous = a.PIERM_found[a.MKON] ? a.PIERM[a.MKON] : 0.0;
+    const auto fz = [&a](double x) {
+        double det;
+        FZ(a, x, det);
+        return det;
+    };
+    // The search goes on only from a range whose last half-wave number holds
+    // its lowest root.
     bool falling = a.PIERM_found[a.MKON] && a.MKON == a.MMOD[1];
     const float xkon = scan_end(a);
-    int M = a.MKON + 1;
-    for (; falling && M <= kMaxHalfWaves; ++M) {
-        if (a.L / static_cast<float>(M) < shortest) break;
+    // The previous half-wave number's root lies in [lo, hi]: known exactly,
+    // or only by its scan bracket while it waits to be refined.  A root is
+    // refined only where it decides something: the last one of the falling
+    // run (the member's value), or one too close to the next to compare by
+    // brackets.  The refinement of a bracket gives the same root whenever it
+    // is done, so each root is the one the range 1..M finds.
+    double lo = a.PIERM[a.MKON], hi = a.PIERM[a.MKON];
+    FalsiBracket pending;
+    int pending_M = 0;
+    const auto set_half_waves = [&a](int M) {
         for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(M) * a.PI) * a.BP[i]) / a.L;
-        // Only a root below the previous one matters, and the scan finds the
-        // lowest sign change first: ending the window one step above the
-        // previous root gives that root, if there is one, exactly as the
-        // whole window would.
-        const double cap = previous + static_cast<double>(a.XKROK);
-        const float end = cap < static_cast<double>(xkon) ? static_cast<float>(cap) : xkon;
+    };
+    const auto refine = [&](const FalsiBracket& b, int M) {
+        set_half_waves(M);
         bool found = false;
         double root = 0.0;
-        FALSI(
-            [&a](double x) {
-                double det;
-                FZ(a, x, det);
-                return det;
-            },
-            a.XPOCZ, end, a.XKROK, a.DOKL, found, root);
-        falling = found && root < previous;
-        if (!falling) break;
-        previous = root;
-        // The same rule as the minimum search: an equal root replaces.
-        if (!(r.load_parameter < root)) {
-            r.half_waves = M;
-            r.load_parameter = root;
+        falsi_refine(fz, b, a.DOKL, found, root);
+        return root;
+    };
+    for (int M = a.MKON + 1; falling && M <= kMaxHalfWaves; ++M) {
+        if (a.L / static_cast<float>(M) < shortest) break;
+        set_half_waves(M);
+        // Only a root below the previous one matters, and the scan finds the
+        // lowest sign change first: the window ends at the first scan point
+        // at or above the previous root (a scan point itself when only its
+        // bracket is known), so a lower root, if there is one, is found with
+        // the very bracket of the whole window.
+        const double cap = pending_M != 0 ? hi : hi + static_cast<double>(a.XKROK) * (1.0 + 1.0E-9);
+        const float end = std::min(float_at_least(cap), xkon);
+        const FalsiBracket b = falsi_scan(fz, a.XPOCZ, end, a.XKROK);
+        if (!b.found) break;  // no root below the previous one: the first rise
+        if (b.X2 < lo) {
+            // A whole scan step below the previous root: certainly lower.
+            pending = b;
+            pending_M = M;
+            lo = b.X1;
+            hi = b.X2;
+            continue;
         }
+        // As close as a scan step: the roots themselves decide.
+        if (pending_M != 0) {
+            lo = hi = refine(pending, pending_M);
+            r.half_waves = pending_M;
+            r.load_parameter = lo;
+            pending_M = 0;
+        }
+        const double root = refine(b, M);
+        falling = root < lo;
+        if (!falling) break;
+        lo = hi = root;
+        r.half_waves = M;
+        r.load_parameter = root;
     }
-    r.capped = falling;
+    if (pending_M != 0) {
+        r.half_waves = pending_M;
+        r.load_parameter = refine(pending, pending_M);
+    }
+    // Still falling when the search ended at 50 or at the shortest half-wavelength.
+    r.capped = falling && (r.half_waves == kMaxHalfWaves ||
+                           a.L / static_cast<float>(r.half_waves + 1) < shortest);
     r.strain = static_cast<float>(static_cast<double>(a.EPS0) * r.load_parameter);
     if (isotropic) r.critical_stress = std::ldexp(a.E1[a.NPL][1] * r.strain, -a.stress_exp);
     return r;
