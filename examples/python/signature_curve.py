@@ -9,6 +9,10 @@ stress of a long member; the buckling coefficient is
 An independent finite-strip computation of a square box in bending finds the
 minimum at a half-wavelength of about 0.83 A with k = 5.32.
 
+Beside it, the same curve of a lipped channel 200 x 70 x 20 x 2 in
+compression through the general section API (sekcja.signature, both cores):
+local buckling, then the distortional mode, then the whole member.
+
     python3 signature_curve.py [--small] [-o signature_curve.png]
 """
 
@@ -70,7 +74,7 @@ def main(argv=None):
     import matplotlib.pyplot as plt
     from matplotlib.ticker import NullFormatter, ScalarFormatter
 
-    fig, ax = plt.subplots(figsize=(7, 4.5))
+    fig, (ax, ax2) = plt.subplots(1, 2, figsize=(12, 4.5), gridspec_kw=dict(width_ratios=(7, 5)))
     ax.plot(ratios, stress, "o-", ms=3, label="critical stress, one half-wave over L")
     ax.plot([x0], [s0], "v", color="C3", ms=9,
             label=f"minimum: L/A = {x0:.3f}, k = {k0:.3f}")
@@ -89,6 +93,17 @@ def main(argv=None):
     ax.set_ylim(0, min(stress.max(), 4 * s0) * 1.05)
     ax.grid(True, which="both", lw=0.3)
     ax.legend(loc="upper center")
+
+    channel = sekcja.sections.lipped_channel(web=200, flange=70, lip=20, t=2, E=STEEL["E"], nu=STEEL["NI"])
+    lengths = np.geomspace(30, 3000, 20 if args.small else 80)
+    channel_stress = sekcja.signature(channel, lengths)
+    ax2.plot(lengths, channel_stress, "o-", ms=3, color="C2")
+    ax2.set_xscale("log")
+    ax2.set_xlabel("half-wavelength L [mm]")
+    ax2.set_ylabel("critical stress \u03c3cr [MPa]")
+    ax2.set_title("Lipped channel 200 x 70 x 20 x 2 in compression")
+    ax2.set_ylim(0, 4.0 * float(np.nanmin(channel_stress)))
+    ax2.grid(True, which="both", lw=0.3)
     fig.tight_layout()
     fig.savefig(args.output, dpi=110)
     print(f"{len(ratios)} lengths + 9 near the minimum in {elapsed:.2f} s")
