@@ -157,3 +157,12 @@ def test_member_critical_stress_is_what_the_half_wave_range_finds(L, lower):
     assert (one.member_critical_stress < one.critical_stress) == lower
     # The one-half-wave analysis itself is unchanged by the search.
     assert one.half_waves == 1 and one.searched[0] == (1,)
+
+
+def test_member_search_says_when_it_ends_still_falling():
+    # Flanges 100 buckle in half-waves of about a flange width: L = 60 A would
+    # need some 60 of them, beyond the 50 searched.
+    r = sekcja.analyse(A=100, B=200, L=6000, H=1, E=2.1e5, NI=0.3, SIGY=235)
+    assert r.member_half_waves == 50 and r.member_capped
+    fifty = sekcja.analyse(A=100, B=200, L=6000, H=1, E=2.1e5, NI=0.3, SIGY=235, half_waves=(1, 50, 1))
+    assert fifty.critical_stress == r.member_critical_stress < r.critical_stress

@@ -132,7 +132,7 @@ std::string stress_text(float v) {
 
 // The user is told which mode the analysis followed, and when the member,
 // with more half-waves over its length, buckles below the one-half-wave value.
-void report_half_waves(const sekcja::Outcome& o, const sekcja::HalfWaveRange& hw, bool asked) {
+void report_half_waves(const sekcja::Outcome& o, bool asked) {
     if (!o.buckling) return;
     const sekcja::BucklingResult& b = *o.buckling;
     if (asked) {
@@ -153,7 +153,6 @@ void report_half_waves(const sekcja::Outcome& o, const sekcja::HalfWaveRange& hw
         put(stderr, "sekcja: note: in " + n + " half-waves over L this column buckles at " +
                         stress_text(*m.critical_stress) + " (one half-wave: " + stress_text(*b.critical_stress) +
                         "); run with --half-waves 1:" + n + " to analyse that mode\n");
-    (void)hw;
 }
 
 int run(const sekcja::HalfWaveRange& hw, bool asked) {
@@ -210,7 +209,7 @@ int run(const sekcja::HalfWaveRange& hw, bool asked) {
         const sekcja::Outcome o = sekcja::analyse_column(*a, out, deck, hw, !asked);
         std::fflush(stdout);
         if (o.stopped && !o.stop.empty()) put(stderr, o.stop + "\n");
-        report_half_waves(o, hw, asked);
+        report_half_waves(o, asked);
         return finish(o.stopped ? kStopped : kComplete);
     } catch (const std::bad_alloc&) {
         fail("not enough memory for the analysis", kStopped);

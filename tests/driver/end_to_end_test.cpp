@@ -420,6 +420,18 @@ TEST(Program, NoteOnTheMemberCriticalStressAgreesWithTheHalfWaveOption) {
     }
 }
 
+TEST(Program, NoteSaysWhenTheMemberValueIsLowerStill) {
+    // L = 60 A buckles in some 60 half-waves of a flange width: the search
+    // ends at 50 while the stress still falls, and the note says so.
+    const fs::path d = scratch("capped");
+    std::ofstream(d / "DA.TXT") << deck_text(6000.0f);
+    const Process p = run_in(d);
+    EXPECT_NE(p.err.find("in 50 half-waves over L"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("the member's value is lower still"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("--half-waves 1:50"), std::string::npos) << p.err;
+    fs::remove_all(d);
+}
+
 TEST(Program, BadHalfWaveRangesAreUsageErrors) {
     const fs::path d = scratch("badrange");
     std::ofstream(d / "DA.TXT") << deck_text(300.0f);
