@@ -1,5 +1,7 @@
 import os
 import sys
+import threading
+import time
 from pathlib import Path
 
 import pytest
@@ -30,3 +32,32 @@ def pythonpath_env():
     env["PYTHONPATH"] = os.pathsep.join([str(Path(sekcja.__file__).parents[1])] +
                                         ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
     return env
+
+
+def run_while_ticking(call):
+    """Runs call() while a Python thread ticks every millisecond.
+
+    Returns (its result, its duration in s, the longest gap between ticks
+    during it).  A call that holds the GIL leaves a gap as long as itself."""
+    done = threading.Event()
+    ticks = []
+
+    def counter():
+        while not done.is_set():
+            ticks.append(time.perf_counter())
+            time.sleep(0.001)
+
+    t = threading.Thread(target=counter)
+    t.start()
+    try:
+        time.sleep(0.05)
+        start = time.perf_counter()
+        result = call()
+        end = time.perf_counter()
+        time.sleep(0.05)
+    finally:
+        done.set()
+        t.join()
+    during = [start] + [x for x in ticks if start <= x <= end] + [end]
+    gap = max(b - a for a, b in zip(during, during[1:]))
+    return result, end - start, gap

@@ -1,10 +1,7 @@
-import threading
-import time
 from concurrent.futures import ThreadPoolExecutor
 
-import numpy as np
-
 import sekcja
+from conftest import run_while_ticking
 
 CASES = [
     dict(A=100, B=200, L=300, H=1, E=2.1e5, NI=0.3, SIGY=235),
@@ -39,27 +36,8 @@ def test_analysis_runs_without_the_gil():
     # thread is inside a long analysis (a very short column: the critical-load
     # scan runs up to a load parameter of about 2800, some 0.4 s); holding
     # the GIL would leave a gap as long as the analysis.
-    done = threading.Event()
-    ticks = []
-
-    def counter():
-        while not done.is_set():
-            ticks.append(time.perf_counter())
-            time.sleep(0.001)
-
-    t = threading.Thread(target=counter)
-    t.start()
-    try:
-        time.sleep(0.05)
-        start = time.perf_counter()
-        r = sekcja.analyse(A=100, B=100, L=1.5, H=0.5, E=2.1e5, NI=0.3, SIGY=235)
-        end = time.perf_counter()
-        time.sleep(0.05)
-    finally:
-        done.set()
-        t.join()
+    r, duration, gap = run_while_ticking(
+        lambda: sekcja.analyse(A=100, B=100, L=1.5, H=0.5, E=2.1e5, NI=0.3, SIGY=235))
     assert r.stop == "MOMENT KRYTYCZNY WIEKSZY OD MOMENTU PLYNIECIA"
-    during = [x for x in ticks if start <= x <= end]
-    gaps = np.diff([start] + during + [end])
-    assert end - start > 0.2
-    assert gaps.max() < 0.5 * (end - start)
+    assert duration > 0.2
+    assert gap < 0.5 * duration

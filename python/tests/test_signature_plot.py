@@ -3,8 +3,6 @@
 import math
 import subprocess
 import sys
-import threading
-import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -12,6 +10,7 @@ import numpy as np
 import pytest
 
 import sekcja
+from conftest import run_while_ticking
 from sekcja import Layer, Plate, Section, plot
 
 E, NU = 2.1e5, 0.3
@@ -76,27 +75,9 @@ def test_buckle_and_signature_release_the_gil():
     calls = [lambda: sekcja.buckle(s, 25.0, window=window),
              lambda: sekcja.signature(s, [25.0, 24.0], window=window, threads=1)]
     for call in calls:
-        done = threading.Event()
-        ticks = []
-
-        def counter():
-            while not done.is_set():
-                ticks.append(time.perf_counter())
-                time.sleep(0.001)
-
-        t = threading.Thread(target=counter)
-        t.start()
-        try:
-            time.sleep(0.05)
-            start = time.perf_counter()
-            call()
-            end = time.perf_counter()
-        finally:
-            done.set()
-            t.join()
-        gaps = np.diff([start] + [x for x in ticks if start <= x <= end] + [end])
-        assert end - start > 0.1
-        assert gaps.max() < 0.5 * (end - start)
+        _, duration, gap = run_while_ticking(call)
+        assert duration > 0.1
+        assert gap < 0.5 * duration
 
 
 def test_threads_give_the_sequential_results(channel):
