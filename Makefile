@@ -6,8 +6,12 @@ EXAMPLE    ?= examples/box-100x200
 RUNDIR     ?= $(BUILD)/run
 # Interpreter of the Python module: Debian's, whose numpy and pybind11 packages it uses.
 PYTHON     ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || command -v python3)
+# Logs of the test runs, read by the summary at the end of `make test`.
+LOGS       ?= $(BUILD)/test-logs
+SHELL      := /bin/bash
+.SHELLFLAGS := -o pipefail -c
 
-.PHONY: all build run test check sanitize bench python pytest pip-check fuzz clean
+.PHONY: all deps deps-build build run test test-cpp ctest ctest-san sanitize bench python pytest pip-check fuzz clean
 
 all: build
 
@@ -15,26 +19,57 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(if $(PYTHON),-DPython3_EXECUTABLE=$(PYTHON))
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What the project needs from Debian's packages (tools/deps.sh holds the list):
+# installed when missing and when this user may (root or password-less sudo),
+# otherwise a stop with exit status 2 that prints the apt-get command.
+deps:
+	@tools/deps.sh ensure all
+deps-build:
+	@tools/deps.sh ensure build
+
 # Runs the bundled example deck in a scratch folder and shows its results file.
-run: build
+# Needs only the C++ tool chain, never the Python packages.
+run: deps-build
+	$(MAKE) --no-print-directory build
 	rm -rf $(RUNDIR) && mkdir -p $(RUNDIR)
 	cp $(EXAMPLE)/DA.TXT $(RUNDIR)/DA.TXT
 	cd $(RUNDIR) && ../sekcja; status=$$?; echo "--- WYSK.TXT (exit status $$status)"; cat WYSK.TXT
 	
-test: build sanitize
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# Every test: the C++ tests in a Release build and in a sanitizer build, the
+# Python module's tests (the page in a headless browser among them) and the
+# package as pip installs it.  Missing Debian packages are installed first
+# (see deps).  The last lines say what ran, with counts.
+test: deps
+	@rm -rf $(LOGS) && mkdir -p $(LOGS)
+	$(MAKE) --no-print-directory build ctest
+	$(MAKE) --no-print-directory ctest-san
 	$(MAKE) --no-print-directory pytest
+	$(MAKE) --no-print-directory pip-check
+	@tools/test-summary.sh $(LOGS)
 
-# Tests of the Python module, when it was built (it needs pybind11 and Python's
-# development files); skipped otherwise.
+# The C++ tests alone (both builds): needs no Python package.
+test-cpp: deps-build
+	@rm -rf $(LOGS) && mkdir -p $(LOGS)
+	$(MAKE) --no-print-directory build ctest
+	$(MAKE) --no-print-directory ctest-san
+	@tools/test-summary.sh $(LOGS)
+
+ctest:
+	@mkdir -p $(LOGS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) | tee $(abspath $(LOGS))/ctest-release.log
+
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+ctest-san: sanitize
+	@mkdir -p $(LOGS)
+	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) | tee $(abspath $(LOGS))/ctest-sanitize.log
+
+# Tests of the Python module; it must have been built (make deps installs
+# pybind11 and the packages the tests use).
 pytest:
-	@if ! ls $(BUILD)/python/sekcja/_sekcja*.so >/dev/null 2>&1; then \
-	  echo "Python module not built (pybind11 or Python development files missing): Python tests skipped"; \
-	elif ! $(PYTHON) -c 'import pytest, numpy, matplotlib' >/dev/null 2>&1; then \
-	  echo "pytest, numpy or matplotlib missing for $(PYTHON): Python tests skipped"; \
-	else \
-	  PYTHONPATH=$(abspath $(BUILD))/python $(PYTHON) -m pytest -q -p no:cacheprovider python/tests; \
-	fi
+	@mkdir -p $(LOGS)
+	@ls $(BUILD)/python/sekcja/_sekcja*.so >/dev/null 2>&1 || \
+	  { echo "Python module not built: run 'make deps' (or tools/deps.sh missing python) first"; exit 1; }
+	PYTHONPATH=$(abspath $(BUILD))/python $(PYTHON) -m pytest -q -p no:cacheprovider python/tests | tee $(LOGS)/pytest.log
 
 # Builds the Python module sekcja into $(BUILD)/python; fails without pybind11.
 python: build
@@ -52,13 +87,13 @@ pip-check:
 	tar -cf - --exclude=./.git --exclude='./build*' --exclude=__pycache__ . | tar -C "$$tmp/src" -xf -; \
 	$(PYTHON) -m venv --system-site-packages "$$tmp/venv"; \
 	"$$tmp/venv/bin/python" -m pip install --quiet --no-build-isolation --no-index "$$tmp/src"; \
-	cd "$$tmp" && "$$tmp/venv/bin/python" - "$$tmp/src/tests/data/reference/box-100x200" < "$$tmp/src/python/check_installed.py"
+	cd "$$tmp" && "$$tmp/venv/bin/python" - "$$tmp/src/tests/data/reference/box-100x200" < "$$tmp/src/python/check_installed.py"; \
+	mkdir -p $(abspath $(LOGS)) && echo "pip-check: passed" > $(abspath $(LOGS))/pip-check.log
 
-# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer).
 sanitize:
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEKCJA_SANITIZE=ON -DSEKCJA_BENCH=OFF
 	cmake --build $(BUILD_SAN) -j $(JOBS)
-	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD)/sekcja_bench
