@@ -50,7 +50,7 @@ case "$command" in
   ensure)
     need=$(missing "$@" | tr '\n' ' ' | sed 's/ *$//')
     [ -n "$need" ] || exit 0
-    echo "tools/deps.sh: installing from Debian's packages: $need"
+    echo "tools/deps.sh: missing from Debian's packages: $need"
     if [ "$(id -u)" = 0 ]; then
       run=""
     elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
@@ -70,6 +70,7 @@ The C++ tests alone need only g++, cmake, GoogleTest and Google Benchmark:
 MSG
       exit 2
     fi
+    echo "tools/deps.sh: installing them with apt-get${run:+ (through sudo)}"
     $run apt-get update
     DEBIAN_FRONTEND=noninteractive $run apt-get install -y --no-install-recommends $need ;;
   *)
