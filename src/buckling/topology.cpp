@@ -98,12 +98,8 @@ NodeLayout node_layout(const Connectivity& c) {
 // local = G node, at edge e (0 start, 1 end).
 void edge_rotation(const NodeLayout& n, const PlateLink& l, int e, Mat4& G) {
     const int node = e == 0 ? l.from : l.to;
-    // The angle, its cosine and sine held in single precision, as the
-    // chain's junctions hold them: a chain given by nodes then meets the
-    // chain's own junctions (cos 90 degrees is -4.4e-8 there).
-    const float t = static_cast<float>((e == 0 ? l.angle1 : l.angle2) - n.frame[static_cast<std::size_t>(node)]);
-    const double cs = static_cast<float>(std::cos(static_cast<double>(t)));
-    const double sn = static_cast<float>(std::sin(static_cast<double>(t)));
+    const double t = (e == 0 ? l.angle1 : l.angle2) - n.frame[static_cast<std::size_t>(node)];
+    const double cs = std::cos(t), sn = std::sin(t);
     for (auto& r : G)
         for (double& v : r) v = 0.0;
     G[0][0] = 1.0;
@@ -149,17 +145,19 @@ void join(const Matrix8& K, const Matrix8& Ks, double (&M)[12][12]) {
         }
 }
 
+constexpr double kPivotFloor = 1.0E-15;
+
 // Solves the 4 x 4 system A X = B for `cols` right-hand sides (columns of B,
-// overwritten by X) by Gaussian elimination with row pivoting.  A pivot that
-// vanishes is replaced by the smallest normal multiple of the matrix's size:
-// near a root the system is as singular as the stiffness, and the large
-// solution it then gives is the one inverse iteration looks for.
+// overwritten by X) by Gaussian elimination with row pivoting.  A pivot below
+// the rounding of the matrix's size is raised to it: at a root the system is
+// as singular as the stiffness, and the large solution it then gives is the
+// one inverse iteration looks for.
 template <int C>
 void solve4(Mat4& A, double (&B)[4][C], int cols) {
     double big = 0.0;
     for (auto& r : A)
         for (double v : r) big = std::max(big, std::fabs(v));
-    const double tiny = (big > 0.0 ? big : 1.0) * 1.0E-300;
+    const double tiny = (big > 0.0 ? big : 1.0) * kPivotFloor;
     for (int k = 0; k < 4; ++k) {
         int ip = k;
         for (int i = k + 1; i < 4; ++i)
@@ -189,7 +187,7 @@ void solve4(Mat4& A, double (&B)[4][C], int cols) {
 void solve_dense(std::vector<double>& A, std::vector<double>& b, int n) {
     double big = 0.0;
     for (double v : A) big = std::max(big, std::fabs(v));
-    const double tiny = (big > 0.0 ? big : 1.0) * 1.0E-300;
+    const double tiny = (big > 0.0 ? big : 1.0) * kPivotFloor;
     const auto at = [&A, n](int i, int j) -> double& { return A[static_cast<std::size_t>(i) * n + j]; };
     for (int k = 0; k < n; ++k) {
         int ip = k;
@@ -415,12 +413,14 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
     // Inverse iteration: twice solve K x = (the previous x, normalised), by
     // the same elimination as the count, the plates' interior edges first.
     for (int iter = 0; iter < 2; ++iter) {
+        // Scaled by the largest displacement, which cannot overflow.
         double norm = 0.0;
-        for (double v : xn) norm += v * v;
+        for (double v : xn) norm = std::max(norm, std::fabs(v));
         for (const PlateLink& l : c.plates)
             for (std::size_t s = 1; s + 1 < xe[static_cast<std::size_t>(l.plate)].size(); ++s)
-                for (double v : xe[static_cast<std::size_t>(l.plate)][s]) norm += v * v;
-        norm = norm > 0.0 ? 1.0 / std::sqrt(norm) : 1.0;
+                for (double v : xe[static_cast<std::size_t>(l.plate)][s]) norm = std::max(norm, std::fabs(v));
+        if (!(norm > 0.0) || !std::isfinite(norm)) throw Stop(stops::kZeroMode);
+        norm = 1.0 / norm;
         std::vector<double> KN(static_cast<std::size_t>(nl.dofs) * nl.dofs, 0.0);
         std::vector<double> rn(xn.size());
         for (std::size_t i = 0; i < xn.size(); ++i) rn[i] = xn[i] * norm;
@@ -534,6 +534,13 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
             double z[8] = {e[s][0], e[s][1], f[1] / h, f[0] / h, e[s][2], e[s][3] * b, -f[3] / (h * h), f[2] / h};
             const std::pair<int, int> range = substrip_range(a, p, n, static_cast<int>(s));
             for (int k = range.first;; ++k) {
+                if (k == range.second) {
+                    // The end edge's displacements as the stiffness solved them.
+                    z[0] = e[s + 1][0];
+                    z[1] = e[s + 1][1];
+                    z[4] = e[s + 1][2];
+                    z[5] = e[s + 1][3] * b;
+                }
                 for (int j = 1; j <= kStates; ++j) a.mode(p, j, k + 1) = z[j - 1];
                 if (k == range.second) break;
                 Matrix8 T;
