@@ -292,12 +292,18 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
     long count = 0;
     // Every point where the count was taken, with its count: the brackets of
     // the later roots come from those of the earlier ones.
-    std::vector<std::pair<double, int>> seen;
+    struct Seen {
+        double X;
+        TopologyValue v;
+        std::vector<int> steps;
+    };
+    std::vector<Seen> seen;
     const auto below = [&](double X) {
         ++count;
-        const TopologyValue v = topology_value(a, c, topology_substrips(a, X), X);
+        std::vector<int> steps = topology_substrips(a, X);
+        const TopologyValue v = topology_value(a, c, steps, X);
         if (!v.ok || !v.guaranteed) throw Stop(stops::kNoCriticalLoad);
-        seen.emplace_back(X, v.below);
+        seen.push_back({X, v, std::move(steps)});
         return v.below;
     };
     const double start = a.XPOCZ;
@@ -315,9 +321,9 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         // The tightest bracket known: J(lo) < target <= J(hi).
         double lo = start, hi = xend;
         int jlo = j0, jhi = jend;
-        for (const std::pair<double, int>& q : seen) {
-            if (q.second < target && q.first > lo) lo = q.first, jlo = q.second;
-            if (q.second >= target && q.first < hi) hi = q.first, jhi = q.second;
+        for (const Seen& q : seen) {
+            if (q.v.below < target && q.X > lo) lo = q.X, jlo = q.v.below;
+            if (q.v.below >= target && q.X < hi) hi = q.X, jhi = q.v.below;
         }
         // From below in doubling steps while the bracket is the whole rest of
         // the window, since the roots sought lie low in it.
@@ -357,8 +363,13 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         double offset = 0.0;
         bool have_offset = false;
         const auto fz = [&](double X) {
-            ++count;
-            const TopologyValue v = topology_value(a, c, steps, X);
+            // The bracket's ends were counted, and with these sub-strips
+            // their determinants are already known.
+            const Seen* known = nullptr;
+            for (const Seen& q : seen)
+                if (q.X == X && q.steps == steps) known = &q;
+            if (!known) ++count;
+            const TopologyValue v = known ? known->v : topology_value(a, c, steps, X);
             if (!v.ok) throw Stop(stops::kNoCriticalLoad);
             if (v.sign == 0) return 0.0;
             if (!have_offset) {
