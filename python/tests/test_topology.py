@@ -126,3 +126,25 @@ def test_signature_of_an_i_section_matches_buckle():
     curve = sekcja.signature(s, lengths, threads=2)
     for L, v in zip(lengths, curve):
         assert v == pytest.approx(sekcja.buckle(s, L).critical_stress, rel=1e-12)
+
+
+def closed_cylinder(arcs, R=100.0, t=1.0):
+    nodes = [(R * math.cos(2 * math.pi * k / arcs), R * math.sin(2 * math.pi * k / arcs)) for k in range(arcs)]
+    return Section.from_nodes(nodes, [(k, (k + 1) % arcs, Plate(None, t, radius=R, steps=160 // arcs))
+                                      for k in range(arcs)], E=E, nu=NU)
+
+
+def test_a_closed_cylinder_of_curved_plates():
+    # The same tube cut into 4 or 8 arcs (the same integration grid): alike
+    # to the curved plate's own model, which makes a quarter arc differ from
+    # two eighths by up to 0.3 % in a chain too; its lowest critical stress
+    # over the lengths near the classical half-wave is the thin cylinder's
+    # E t / (R sqrt(3 (1 - nu^2))).
+    R, t = 100.0, 1.0
+    classical = E * t / (R * math.sqrt(3 * (1 - NU ** 2)))
+    half_wave = math.pi * math.sqrt(R * t) / (12 * (1 - NU ** 2)) ** 0.25
+    lengths = [f * half_wave for f in (1.0, 1.5, 2.0, 2.5, 3.0)]
+    four = sekcja.signature(closed_cylinder(4), lengths, refine=False)
+    eight = sekcja.signature(closed_cylinder(8), lengths, refine=False)
+    assert eight == pytest.approx(four, rel=5e-3)
+    assert min(four) == pytest.approx(classical, rel=0.02)

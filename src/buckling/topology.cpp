@@ -242,9 +242,30 @@ void add_plate(const NodeLayout& nl, const PlateLink& l, const Matrix8& K, std::
 
 }  // namespace
 
+namespace {
+
+// Steps per sub-strip of plate p that keep its transfer matrix well
+// conditioned: across a sub-strip of width d the solutions of the
+// plate-strip system grow and decay like exp(+-d (a + c)), a = M pi / L along
+// the column and, across a curved plate, c = 1.3 / sqrt(R h) (the decay
+// length of a shell's edge disturbance); the stiffness made from the
+// transfer matrix loses about twice that exponent in digits.  An exponent of
+// at most 3 leaves it some 13 digits.
+int conditioned_steps(const Analysis& a, int p) {
+    const double b = a.BP[p];
+    const double step = b * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]) / a.KR[p];
+    double rate = static_cast<double>(a.LAM[p]) / b;
+    if (a.R[p] != 0.0f) rate += 1.3 / std::sqrt(std::fabs(static_cast<double>(a.R[p])) * a.HP[p]);
+    const double n = 3.0 / (rate * step);
+    return n >= a.KR[p] ? a.KR[p] : std::max(1, static_cast<int>(n));
+}
+
+}  // namespace
+
 std::vector<int> topology_substrips(const Analysis& a, double X) {
     std::vector<int> steps(static_cast<std::size_t>(a.NR) + 1, 0);
-    for (int p = 1; p <= a.NR; ++p) steps[static_cast<std::size_t>(p)] = substrip_steps(a, p, X);
+    for (int p = 1; p <= a.NR; ++p)
+        steps[static_cast<std::size_t>(p)] = std::min(substrip_steps(a, p, X), conditioned_steps(a, p));
     return steps;
 }
 
