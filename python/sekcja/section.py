@@ -196,9 +196,13 @@ class Section:
         _check(_raw(self, 1.0, (1, 1, 1), _WINDOW))
 
     def mirrored(self) -> "Section":
-        """The mirror image: every angle and radius negated."""
+        """The mirror image: every angle and radius negated, and every layer
+        stack reversed (the faces of each plate change sides; the fibre
+        angles, measured in the plate from the column axis, stay)."""
         from dataclasses import replace
-        return replace(self, plates=tuple(replace(p, radius=-p.radius) for p in self.plates),
+        return replace(self, plates=tuple(replace(p, radius=-p.radius,
+                                                  layers=None if p.layers is None else p.layers[::-1])
+                                          for p in self.plates),
                        angles=tuple(-a for a in self.angles))
 
 

@@ -113,11 +113,15 @@ float scan_end(const Analysis& a) {
     // X whose product with EPS0*smax, rounded as the march rounds it, stays
     // below 1.  Every step midpoint has s <= smax and rounding is monotonic, so
     // no scan point and no refinement point inside a bracket reaches the pole.
+    // Only the modelled part of a plate counts, as in check_section: the
+    // stress at its ends, formed as the march forms it.
     float smax = 0.0f;
-    for (int i = 1; i <= a.NR; ++i) {
-        if (a.SIG1[i] > smax) smax = a.SIG1[i];
-        if (a.SIG2[i] > smax) smax = a.SIG2[i];
-    }
+    for (int i = 1; i <= a.NR; ++i)
+        for (float t : {a.ETA1[i], a.ETA2[i]}) {
+            const float s = static_cast<float>(
+                (static_cast<double>(a.SIG2[i]) - static_cast<double>(a.SIG1[i])) * t + static_cast<double>(a.SIG1[i]));
+            if (s > smax) smax = s;
+        }
     const double es = static_cast<double>(a.EPS0) * static_cast<double>(smax);
     if (!(es > 0.0)) return a.XKON;  // no compressed fibre: no pole
     float xpole = static_cast<float>(1.0 / es);

@@ -82,8 +82,8 @@ void validate_section(Analysis& a);
 std::string buckling_phase(Analysis& a, Output& out, bool any_section = false);
 // End of the critical-load scan: XKON, or the largest single-precision load
 // parameter below the pole of the pre-buckling stretch factor 1 - EPS0*s*X of
-// the most compressed fibre, whichever is smaller.  Needs EPS0 and the edge
-// stresses SIG1, SIG2 of every plate.
+// the most compressed fibre of the modelled parts, whichever is smaller.
+// Needs EPS0, the edge stresses SIG1, SIG2 and the parts ETA1..ETA2.
 float scan_end(const Analysis& a);
 // Displacement tables of the governing mode and its post-buckling
 // coefficients: the box's own formulas (WSPOL), or with `any_section` those
