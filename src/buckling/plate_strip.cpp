@@ -91,16 +91,12 @@ void step_coefficients(const Analysis& a, int p, float etas, StripCoefficients& 
     c.sxn = (s * x) * nx0;
     if (kap != 0.0) {
         // The position terms of a curved plate come from its pre-buckling
-        // transverse displacement, the Poisson strain integrated across it:
-        // e times the integral of s, not s*t (the two agree only under a
-        // uniform stress).  It is measured from the plate's middle: the
-        // terms see the rotation of the tangent that this displacement
-        // carries, and a rotation of the whole panel about its centre of
-        // curvature, which measuring from an edge adds, would change the
-        // load.  So the plate gives the same load whichever edge the chain
-        // starts from, whole or cut into parts.  (A flat plate has none.)
+        // transverse displacement, the Poisson strain integrated across it
+        // from the plate's start edge: e times the integral of s over 0..t,
+        // not s*t (the two agree only under a uniform stress).  (A flat plate
+        // has none.)
         const double s1 = a.SIG1[p], s2 = a.SIG2[p];
-        const double ei = e * ((s1 * t + (s2 - s1) * (t * t) / 2) - (s1 * 0.5 + (s2 - s1) * 0.125));
+        const double ei = e * (s1 * t + (s2 - s1) * (t * t) / 2);
         const double pos1 = ((ei * (kap * x)) * k21) / k22;
         const double pos2 = ((ei * ((kap * kap) * x)) * k21) / k22;
         c.tbphi1 = b * pos1;

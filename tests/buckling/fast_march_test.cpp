@@ -49,10 +49,10 @@ void plain_fpr(const Analysis& a, int p, float etas, double X, const double* Y, 
     const double phi2 = ((es * ((kap * kap) * x)) * k21) / k22;
     const double stretch = 1 - omega;
     // The position terms: t*s on a flat plate, where they vanish anyway; on
-    // a curved plate the integral of s from the plate's middle to t.
+    // a curved plate the integral of s from the plate's start edge to t.
     const bool curved = kap != 0.0;
     const double s1 = a.SIG1[p], s2 = a.SIG2[p];
-    const double ei = e * ((s1 * t + (s2 - s1) * (t * t) / 2) - (s1 * 0.5 + (s2 - s1) * 0.125));
+    const double ei = e * (s1 * t + (s2 - s1) * (t * t) / 2);
     const double pos1 = ((ei * (kap * x)) * k21) / k22;
     const double pos2 = ((ei * ((kap * kap) * x)) * k21) / k22;
     const double tbphi1 = curved ? b * pos1 : (t * b) * phi1;

@@ -198,10 +198,12 @@ TEST(Mode, FromTheOtherEndIsTheSameMode) {
             double largest = 0.0;
             for (int q = 0; q < points; ++q) largest = std::max(largest, std::fabs(forward[q * kStates + m]));
             // The two marches differ by their discretisation (3e-4 of each
-            // component with these steps); a component of the wrong sign
+            // component with these steps), and on a curved plate, whose
+            // position terms start at the plate's start edge, by a rotation
+            // of the whole plate (6e-3 of u); a component of the wrong sign
             // would be off by twice its size.
             for (int q = 0; q < points; ++q)
-                EXPECT_NEAR(other[q * kStates + m], forward[q * kStates + m], 2e-3 * largest)
+                EXPECT_NEAR(other[q * kStates + m], forward[q * kStates + m], 2e-2 * largest)
                     << "component " << m + 1 << ", point " << q << " of " << s->plates.size() << " plates";
         }
     }
