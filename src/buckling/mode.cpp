@@ -222,15 +222,16 @@ bool mode_from_the_other_end(Analysis& a, Output& out, double PIER) {
     SZTYWNOSC(r);
     DOKRYTYCZ(r, r.EPS0);
     for (int j = 1; j <= r.NR - 1; ++j) r.FIR[j] = (r.FI[j] / 180.0f) * r.PI;
-    // The reversed chain's root within a scan step of PIER, on a fine scan.
+    // The reversed chain's own root, within 1e-4 of PIER on a fine scan: so
+    // close that no other root of the section lies between the two.
     const auto fz = [&r](double x) {
         double det;
         FZ(r, x, det);
         return det;
     };
-    const float step = r.XKROK;
-    const float lo = static_cast<float>(PIER) - step / 2 > 0.0f ? static_cast<float>(PIER) - step / 2 : 0.0f;
-    const FalsiBracket b = falsi_scan(fz, lo, static_cast<float>(PIER) + step / 2, step / 64);
+    const float d = static_cast<float>(PIER * 1.0E-4);
+    const FalsiBracket b =
+        falsi_scan(fz, static_cast<float>(PIER) - d, static_cast<float>(PIER) + d, d / 32.0f);
     double root = PIER;
     if (b.found) {
         bool found = false;

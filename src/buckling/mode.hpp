@@ -48,9 +48,9 @@ void take_reversed_mode(Analysis& a, const Analysis& r);
 
 // The mode of the root PIER of `a` (its LAM set for the half-wave number)
 // recovered on the chain walked from its other end: reverse_chain, its
-// stiffness and pre-buckling state, its own root next to PIER (the two
-// marches differ by rounding and discretisation, a few parts in 1e7), FZZ
-// there, take_reversed_mode.  True when that march found an eigenvalue at
+// stiffness and pre-buckling state, its own root within 1e-4 of PIER (the
+// two marches differ by rounding and discretisation, a few parts in 1e7),
+// FZZ there, take_reversed_mode.  True when that march found an eigenvalue at
 // zero and a mode with deflection, which is then a's MODE and AMAX; a is
 // untouched otherwise.  May stop like FZZ.
 bool mode_from_the_other_end(Analysis& a, Output& out, double PIER);
