@@ -41,27 +41,17 @@ using ChainTuple = std::tuple<float, std::vector<PlateTuple>, std::vector<float>
 // section given by nodes, or None (or nothing) for the chain.  The topology
 // is (nodes, connectivity, node_edges): nodes a sequence of (x, y),
 // connectivity one pair (i, j) of node indices per plate in the order of the
-// plates, node_edges a mapping {node: edge name (or code 1..8)}; nodes count
+// plates, node_edges a mapping {node: edge code 1..8}; nodes count
 // from 0, as Python counts them (the C++ description counts them from 1).
 using SectionTuple = py::tuple;
 
-// Edge names in the order of their codes 1..8 (as sekcja.section.EDGES).
-const char* const kEdgeNames[] = {"antisymmetry", "symmetry", "free", "simple",
-                                  "simple-held", "clamped", "clamped-held", "clamped-fixed"};
-
 sekcja::Edge to_edge(const py::handle& v, int node) {
-    if (py::isinstance<py::str>(v)) {
-        const std::string name = v.cast<std::string>();
-        for (int c = 1; c <= 8; ++c)
-            if (name == kEdgeNames[c - 1]) return static_cast<sekcja::Edge>(c);
-    } else if (py::isinstance<py::int_>(v) && !py::isinstance<py::bool_>(v)) {
-        const long c = v.cast<long>();
+    if (py::isinstance<py::int_>(v) && !py::isinstance<py::bool_>(v)) {
+        const long long c = v.cast<long long>();
         if (c >= 1 && c <= 8) return static_cast<sekcja::Edge>(c);
     }
-    std::string names;
-    for (const char* n : kEdgeNames) names += std::string(names.empty() ? "" : ", ") + n;
     throw py::value_error("node_edges[" + std::to_string(node) + "] = " + py::repr(v).cast<std::string>() +
-                          " must be one of " + names);
+                          " must be an edge code, 1 to 8");
 }
 
 // Node indices from 0 (Python) to 1 (C++); anything beyond the int range is

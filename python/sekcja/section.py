@@ -380,7 +380,8 @@ def _raw(s: Section, length, half_waves, window):
     if s.angles is None:
         # Branched or closed: the nodes, the nodes of each plate and the
         # edge conditions carry the junctions and the edges.
-        topology = (list(s.nodes), list(s.connectivity), dict(s.node_edges or {}))
+        topology = (list(s.nodes), list(s.connectivity),
+                    {k: _edge(v, f"node_edges[{k}]") for k, v in (s.node_edges or {}).items()})
         return (_f32(length), plates, [], 3, 3, s.reference + 1, half_waves, window, topology)
     return (_f32(length), plates, [_f32(a) for a in s.angles], _edge(s.start, "start"),
             _edge(s.end, "end"), s.reference + 1, half_waves, window)
