@@ -445,7 +445,9 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
         // Only a root below the lowest so far matters: one count there tells
         // whether there is one.
         const double lowest = r.load_parameter;
-        const float end = std::min(float_at_least(lowest), counted_end(a, xkon));
+        // A window a step past it, so that a root below it lies in a whole
+        // interval of the scan's grid and is refined as the scan refines it.
+        const float end = std::min(float_at_least(lowest + static_cast<double>(a.XKROK)), counted_end(a, xkon));
         double root = 0.0;
         bool found = false;
         if (static_cast<double>(end) >= lowest) {
