@@ -185,7 +185,7 @@ public:
             return r;
         }
         // One root in [a, b]: the characteristic function changes sign across it.
-        for (int tries = 0; tries < 40; ++tries) {
+        for (int tries = 0; tries < 8; ++tries) {
             const double fa = f(a), fb = f(b);
             if (search_sign(fa) != search_sign(fb)) {
                 r.bracket.found = true;
@@ -207,6 +207,13 @@ public:
                 }
                 return r;
             }
+            if ((fa < 0.0) != (fb < 0.0)) {
+                // values too small for single precision: their double signs
+                r.bracket = FalsiBracket{true, a, fa, b, fb, search_sign(fa)};
+                r.grid_bracket = false;
+                r.converged = illinois_refine([this](double x) { return f(x); }, r.bracket, tol_, r.root);
+                return r;
+            }
             // The count and the sign disagree near an end (the count's root
             // and the characteristic function's differ by the integrator's
             // asymmetry): narrow in from the end farther from the root.
@@ -217,7 +224,22 @@ public:
             else
                 a = m;
         }
-        r.root = 0.5 * (a + b);
+        // Where the integrator's stiffness is far from symmetric (steps long
+        // against the section's waves), the count's root and the
+        // characteristic function's part by more than a step: the latter is
+        // looked for ever wider around the former.
+        const double c = 0.5 * (a + b);
+        r.grid_bracket = false;
+        for (double d = 1.0E-6; d <= 1.1E-2; d *= 10.0) {
+            const double xl = c * (1.0 - d), xr = c * (1.0 + d);
+            const double fl = f(xl), fr = f(xr);
+            if ((fl < 0.0) != (fr < 0.0)) {
+                r.bracket = FalsiBracket{true, xl, fl, xr, fr, search_sign(fl)};
+                r.converged = illinois_refine([this](double x) { return f(x); }, r.bracket, tol_, r.root);
+                return r;
+            }
+        }
+        r.root = c;
         r.converged = false;
         return r;
     }
