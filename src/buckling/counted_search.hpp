@@ -81,12 +81,11 @@ public:
     GridInterval locate(int j) {
         GridInterval g;
         const int need = base_ + j;
-        const int at_end = counted(end_);
-        if (at_end < 0 || base_ < 0) {
+        if (base_ < 0) {
             g.uncounted = true;
             return g;
         }
-        if (at_end < need) return g;
+        int at_end = -1;
         // The first grid point counting `need` roots: probe upwards by
         // doubling, then halve.
         long lo = 0, hi = -1;
@@ -115,10 +114,18 @@ public:
                     else
                         a = m;
                 }
-                if (a > lo && grid_count(a) >= need)
+                if (a > lo && grid_count(a) >= need) {
                     hi = a;
-                else
+                } else {
                     lo = a;
+                    // the root, if any, lies between the last grid point
+                    // and the window's end
+                    at_end = end_count();
+                    if (at_end < need) {
+                        g.uncounted = failed_;
+                        return g;
+                    }
+                }
             }
         }
         if (hi >= 0)
@@ -257,6 +264,10 @@ private:
         if (!c.guaranteed) failed_ = true;
         return c.guaranteed ? c.below : -1;
     }
+    int end_count() {
+        if (end_count_ == -2) end_count_ = counted(end_);
+        return end_count_;
+    }
     int grid_count(long k) {
         const auto it = grid_counts_.find(k);
         if (it != grid_counts_.end()) return it->second;
@@ -271,6 +282,7 @@ private:
     float start_, end_, tol_;
     int base_ = 0;
     bool failed_ = false;
+    int end_count_ = -2;  // roots counted at the window's end, once asked
     std::map<long, int> grid_counts_;
     CountedStats stats_;
 };
