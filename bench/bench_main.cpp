@@ -59,13 +59,8 @@ std::unique_ptr<Analysis> prepared(const Deck& d) {
     return a;
 }
 
-// One characteristic-function evaluation with each compiled variant of the
-// march (the processor's widest is what FZ uses).
-void BM_FZ(benchmark::State& state, MarchKernel kernel) {
-    if (!march_kernel_available(kernel)) {
-        state.SkipWithError("instruction set not available on this processor");
-        return;
-    }
+// The bundled example's box, 100 x 200 x 1, L = 300, steel.
+Deck example_box() {
     Deck d;
     d.A = 100.0f;
     d.B = 200.0f;
@@ -74,7 +69,17 @@ void BM_FZ(benchmark::State& state, MarchKernel kernel) {
     d.E = 2.1E5f;
     d.NI = 0.3f;
     d.SIGY = 235.0f;
-    auto a = prepared(d);
+    return d;
+}
+
+// One characteristic-function evaluation with each compiled variant of the
+// march (the processor's widest is what FZ uses).
+void BM_FZ(benchmark::State& state, MarchKernel kernel) {
+    if (!march_kernel_available(kernel)) {
+        state.SkipWithError("instruction set not available on this processor");
+        return;
+    }
+    auto a = prepared(example_box());
     double x = 4.0;
     for (auto _ : state) {
         double det;
@@ -88,15 +93,7 @@ BENCHMARK_CAPTURE(BM_FZ, avx2, MarchKernel::avx2)->Unit(benchmark::kMicrosecond)
 // One count of the buckling loads below X on the same section, below its
 // first root and well above it (more sub-strips).
 void BM_Count(benchmark::State& state) {
-    Deck d;
-    d.A = 100.0f;
-    d.B = 200.0f;
-    d.L = 300.0f;
-    d.H = 1.0f;
-    d.E = 2.1E5f;
-    d.NI = 0.3f;
-    d.SIGY = 235.0f;
-    auto a = prepared(d);
+    auto a = prepared(example_box());
     const Connectivity c = chain_connectivity(*a);
     const double x = static_cast<double>(state.range(0));
     int below = 0;

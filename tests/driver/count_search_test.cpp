@@ -15,30 +15,13 @@
 #include "driver/sekcja.hpp"
 #include "output/results.hpp"
 #include "output/stop.hpp"
+#include "../buckling/test_sections.hpp"
 
 namespace sekcja {
 namespace {
 
-Plate plate(float width, float t, int steps) {
-    Plate p;
-    p.width = width;
-    p.thickness = t;
-    p.layers = {isotropic_layer(t, 2.1E5f, 0.3f)};
-    p.steps = steps;
-    return p;
-}
-
-// The README's lipped channel 200 x 70 x 20 x 2 in compression, with its
-// default steps; the web is the reference plate.
-Section lipped_channel(float length) {
-    Section s;
-    s.length = length;
-    s.plates = {plate(20, 2, 4), plate(70, 2, 8), plate(200, 2, 20), plate(70, 2, 8), plate(20, 2, 4)};
-    s.angles = {90, 90, 90, 90};
-    s.start = s.end = Edge::free;
-    s.reference = 3;
-    return s;
-}
+using test_sections::lipped_channel;
+using test_sections::plate;
 
 double characteristic(const Section& s, int half_waves, double X) {
     auto a = make_analysis();
