@@ -114,7 +114,7 @@ void BM_Phase(benchmark::State& state, fs::path dir, RootSearch how) {
         NullSink none;
         Output out(none, none, std::string());
         build_section(*a, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY);
-        buckling_phase(*a, out, how);
+        buckling_phase(*a, out, how == RootSearch::count, how);
         benchmark::DoNotOptimize(a->PMOD[1]);
     }
 }

@@ -74,7 +74,7 @@ TEST(BuckleByCount, SameRootToTheBitWhereTheScanPassedOverNothing) {
         build_section(*a, s);
         NullSink none;
         Output out(none, none, std::string());
-        buckling_phase(*a, out, RootSearch::scan);
+        buckling_phase(*a, out, false, RootSearch::scan);
         ASSERT_FALSE(counted.stopped);
         EXPECT_EQ(counted.buckling->load_parameter, a->PMOD[1]) << L;
     }
@@ -133,7 +133,7 @@ TEST(ConsoleSearch, ScanKeepsItsRootAndTheCountNotesTheOneItPassedOver) {
     NullSink none;
     Output out(none, none, std::string());
     std::vector<PassedOver> passed;
-    buckling_phase(*a, out, RootSearch::scan, &passed);
+    buckling_phase(*a, out, false, RootSearch::scan, &passed);
     EXPECT_NEAR(a->E1[3][1] * a->EPSX, 733.0, 0.5);
     ASSERT_EQ(passed.size(), 1u);
     EXPECT_EQ(passed[0].half_waves, 1);
