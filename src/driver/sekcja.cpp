@@ -326,8 +326,8 @@ std::string section_mode(Analysis& a, Output& out) {
 
 }  // namespace
 
-std::string buckling_phase(Analysis& a, Output& out, RootSearch how, std::vector<PassedOver>* passed_over,
-                           bool any_section, const Connectivity* topology) {
+std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearch how,
+                           std::vector<PassedOver>* passed_over, const Connectivity* topology) {
     SZTYWNOSC(a);
     DOKRYTYCZ(a, a.EPS0);
     for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
@@ -499,18 +499,24 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     int last = a.MKON;
     for (int M = a.MKON + 1; M <= kMaxHalfWaves; ++M) {
         if (a.L / static_cast<float>(M) < shortest) break;
-        last = M;
         a.M = M;
         for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(M) * a.PI) * a.BP[i]) / a.L;
         // Only a root below the lowest so far matters: one count there tells
-        // whether there is one.
+        // whether there is one.  A half-wavelength so short against the
+        // integration steps that no stiffness can be formed (see
+        // strip_stiffness) ends the search, as the shortest one does: the
+        // march cannot resolve it, nor any shorter.
         const double lowest = r.load_parameter;
-        const float end = std::min(float_at_least(lowest), counted_end(a, xkon));
+        const CountResult c = count_roots(a, chain, lowest);
+        if (!c.guaranteed && lowest <= count_limit(a)) break;
+        last = M;
+        if (c.guaranteed && c.below == 0) continue;
+        // A window a step past it, so that a root below it lies in a whole
+        // interval of the scan's grid and is refined as the scan refines it.
+        const float end = std::min(float_at_least(lowest + static_cast<double>(a.XKROK)), counted_end(a, xkon));
         double root = 0.0;
         bool found = false;
-        if (static_cast<double>(end) >= lowest) {
-            const CountResult c = count_roots(a, chain, lowest);
-            if (c.guaranteed && c.below == 0) continue;
+        if (c.guaranteed && static_cast<double>(end) >= lowest) {
             // The root on the scan's grid, refined as the scan refines it.
             RecordSearch cs = record_search(a, chain, end);
             const CountedRoot cr = cs.root(1);
@@ -556,7 +562,7 @@ void SEKCJA(Analysis& a, Output& out, Outcome& o, float L, float A, float B, flo
             float NI, float SIGY, const HalfWaveRange& half_waves) {
     build_section(a, L, A, B, HA, HB, E, NI, SIGY, half_waves);
     std::vector<PassedOver> passed_over;
-    buckling_phase(a, out, RootSearch::scan, &passed_over);
+    buckling_phase(a, out, false, RootSearch::scan, &passed_over);
     o.buckling = buckling_result(a, true);
     for (PassedOver& p : passed_over) {
         p.critical_stress = std::ldexp(
@@ -635,7 +641,7 @@ Outcome buckle(Analysis& a, Output& out, const Section& s, int modes) {
         build_section(a, s);
         const Connectivity topology = has_nodes(s) ? section_connectivity(s) : Connectivity();
         const Connectivity* nodes = has_nodes(s) ? &topology : nullptr;
-        const std::string mode_stop = buckling_phase(a, out, RootSearch::count, nullptr, true, nodes);
+        const std::string mode_stop = buckling_phase(a, out, true, RootSearch::count, nullptr, nodes);
         o.buckling = buckling_result(a, is_isotropic(s));
         lowest_loads(a, modes, is_isotropic(s), *o.buckling, nodes);
         // The critical load stands even when its mode could not be recovered.

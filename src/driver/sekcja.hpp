@@ -99,19 +99,18 @@ enum class RootSearch {
 };
 
 // Stiffness, pre-buckling state, the critical-load search and mode for every
-// half-wave number of the range, and the governing mode.  With `passed_over`
+// half-wave number of the range, and the governing mode.  The box's run
+// stops when a mode cannot be recovered.  With `any_section` (buckle) a mode
+// that the march from the first edge cannot resolve is recovered from the
+// other end (see reverse_chain), and a root whose mode fails still counts:
+// the stop text of the governing root's mode is returned (empty when it has
+// one), its MODE left zero.  `how` searches the roots; with `passed_over`
 // (RootSearch::scan), the lower roots the scan passed over, with their
-// half-wave numbers.  The box's run stops when a mode cannot be recovered.
-// With `any_section` (buckle) a mode that the march from the first edge
-// cannot resolve is recovered from the other end (see reverse_chain), and a
-// root whose mode fails still counts: the stop text of the governing root's
-// mode is returned (empty when it has one), its MODE left zero.  With
-// `topology` (a section given by nodes) the roots are bracketed by the count
-// and refined on the assembled stiffness, and the mode is its null vector
-// (buckling/topology.hpp), whatever `how` says.
-std::string buckling_phase(Analysis& a, Output& out, RootSearch how = RootSearch::scan,
-                           std::vector<PassedOver>* passed_over = nullptr, bool any_section = false,
-                           const Connectivity* topology = nullptr);
+// half-wave numbers.  With `topology` (a section given by nodes) the roots
+// are bracketed by the count and refined on the assembled stiffness, and the
+// mode is its null vector (buckling/topology.hpp), whatever `how` says.
+std::string buckling_phase(Analysis& a, Output& out, bool any_section = false, RootSearch how = RootSearch::scan,
+                           std::vector<PassedOver>* passed_over = nullptr, const Connectivity* topology = nullptr);
 // End of the critical-load scan: XKON, or the largest single-precision load
 // parameter below the pole of the pre-buckling stretch factor 1 - EPS0*s*X of
 // the most compressed fibre of the modelled parts, whichever is smaller.
