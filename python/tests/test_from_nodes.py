@@ -234,6 +234,8 @@ def test_bending_of_the_tube_matches_the_half_box():
     (I_NODES, [(0, 1, Plate(None, 6.0, part=(0, 0.5)))] + I_PLATES[1:], {},
      r"plates\[0\]: part = \(0, 0.5\)"),
     (I_NODES, [(0, 1, -6.0)] + I_PLATES[1:], {}, r"plates\[0\]: thickness = -6.0 must be"),
+    (CHANNEL, [(0, 1, Plate(None, 2.0, stress=5))] + [(k, k + 1, 2.0) for k in range(1, 5)], {},
+     r"plates\[0\]: stress = 5 must be a pair of numbers"),
     (I_NODES, [(0, 1)] + I_PLATES[1:], {}, r"plates\[0\] = \(0, 1\) must be \(i, j, thickness\)"),
     ([(0.0, 0.0), (1.0, math.nan)], [(0, 1, 1.0)], {}, r"nodes\[1\] = \(1.0, nan\) must be a point"),
     ([(0.0, 0.0), (1.0, 0.0)], [(0, 1, 1.0)], dict(load="bending"), r"load = 'bending' compresses no"),
