@@ -245,6 +245,8 @@ def from_nodes(cls, nodes, plates, E=None, nu=None, load="compression", edges=No
         pairs.append((_index(where, i, len(nodes)), _index(where, j, len(nodes))))
         if not isinstance(p, Plate):
             p = Plate(None, p)
+        if not (_is_seq(p.stress) and len(p.stress) == 2):
+            raise ValueError(f"{where}: stress = {p.stress!r} must be a pair of numbers")
         t = p.thickness
         if isinstance(t, bool) or not isinstance(t, (numbers.Real, np.floating, np.integer)) \
                 or not (float(t) > 0.0 and math.isfinite(float(t))):
