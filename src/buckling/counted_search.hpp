@@ -169,6 +169,13 @@ public:
         while (!failed_ && !(ca == need - 1 && cb == need)) {
             const double m = 0.5 * (a + b);
             if (!(m > a && m < b) || b - a <= 1.0E-13 * std::fabs(b)) {
+                if (!(a > static_cast<double>(start_))) {
+                    // Roots counted arbitrarily close above the window's
+                    // start: the stiffness there is no stiffness (a plate
+                    // far too narrow for its neighbours), so no count.
+                    failed_ = true;
+                    break;
+                }
                 // a multiple root, as far as double precision parts it
                 r.root = 0.5 * (a + b);
                 r.converged = true;

@@ -59,7 +59,9 @@ double strip_asymmetry(const Analysis& a, int p, double X, int k0, int k1);
 // of plate p above X: 0 when not even one step does (the count is then not
 // guaranteed at X), else between 1 and KR(p).  The bound is a lower bound of
 // a clamped strip's lowest bending and membrane eigenvalues (see the .cpp),
-// with a factor of safety of 2.
+// with a factor of safety of 2; and no sub-strip wider than two lengths on
+// which the solutions grow by e (its transfer matrix would lose the
+// stiffness to rounding).
 int substrip_steps(const Analysis& a, int p, double X);
 // The largest X at which one step of plate p is narrow enough (+inf when the
 // plate has no compressed fibre).
@@ -70,7 +72,9 @@ double plate_count_limit(const Analysis& a, int p);
 // is the number of negative pivots met while eliminating them (the plate's
 // clamped eigenvalues below X that its sub-strips do not hold), `substrips`
 // how many sub-strips it took.  Returns false when not even one step is
-// narrow enough (substrip_steps = 0) or a sub-strip is singular.
+// narrow enough (substrip_steps = 0), a sub-strip is singular, or its
+// stiffness is more than 1 % unsymmetric (steps too long against the
+// half-wavelength: no stiffness, and no count, can be made of them).
 struct PlateStiffness {
     Matrix8 K;
     int negative = 0;
