@@ -131,7 +131,7 @@ void buckling_phase(Analysis& a, Output& out) {
     for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
 
     for (int m = 0; m <= kMaxHalfWaves; ++m) a.PIERM_found[m] = false;
-    const int passes = (a.MKON - a.MPOCZ + a.MKROK) / a.MKROK;
+    const int passes = half_wave_count(HalfWaveRange{a.MPOCZ, a.MKON, a.MKROK});
     a.MODM_first = a.MPOCZ;
     a.MODM_step = a.MKROK;
     a.MODM_points = 0;
@@ -178,7 +178,7 @@ void buckling_phase(Analysis& a, Output& out) {
                         a.modm(a.M, i, j, p) = static_cast<float>(a.mode(i, j, p));
                     }
         }
-        a.M += a.MKROK;
+        if (pass < passes) a.M += a.MKROK;  // no step past the last (a step may be near INT_MAX)
     }
 
     // The governing mode is the lowest root; a later half-wave number with an
@@ -192,7 +192,7 @@ void buckling_phase(Analysis& a, Output& out) {
             a.MMIN = a.M;
             a.PMIN = a.PIERM[a.M];
         }
-        a.M += a.MKROK;
+        if (pass < passes) a.M += a.MKROK;  // no step past the last (a step may be near INT_MAX)
     }
     if (a.MMIN == 0) throw Stop(stops::kNoCriticalLoad);
 
@@ -218,16 +218,19 @@ void coefficients_phase(Analysis& a) {
     WSPOL(a);
 }
 
-BucklingResult buckling_result(const Analysis& a, bool isotropic) {
+BucklingResult buckling_result(const Analysis& a, bool isotropic, bool mode) {
     BucklingResult r;
     r.load_parameter = a.PMOD[1];
     r.half_waves = a.MMOD[1];
     r.eps0 = a.EPS0;
     r.strain = a.EPSX;
     if (isotropic) r.critical_stress = std::ldexp(a.E1[a.NPL][1] * a.EPSX, -a.stress_exp);
-    for (int m = a.MPOCZ, pass = 1; pass <= (a.MKON - a.MPOCZ + a.MKROK) / a.MKROK; ++pass, m += a.MKROK)
+    const int passes = half_wave_count(HalfWaveRange{a.MPOCZ, a.MKON, a.MKROK});
+    for (int pass = 1; pass <= passes; ++pass) {
+        const int m = a.MPOCZ + (pass - 1) * a.MKROK;
         r.searched.push_back({m, a.PIERM_found[m], a.PIERM_found[m] ? a.PIERM[m] : 0.0});
-    for (int i = 1; i <= a.NR; ++i) {
+    }
+    for (int i = 1; mode && i <= a.NR; ++i) {
         PlateMode pm;
         pm.width = a.BP[i];
         pm.thickness = a.HP[i];
@@ -396,15 +399,17 @@ void run_deck(Analysis& a, Output& out, const Deck& d) {
     if (o.stopped) throw Stop(o.stop);
 }
 
-Outcome buckle(Analysis& a, Output& out, const Section& s) {
+Outcome buckle(Analysis& a, Output& out, const Section& s, Stages stages) {
     check_section(s);
     Outcome o;
     try {
         build_section(a, s);
         buckling_phase(a, out);
-        o.buckling = buckling_result(a, is_isotropic(s));
-        coefficients_phase(a);
-        o.coefficients = coefficients_result(a);
+        o.buckling = buckling_result(a, is_isotropic(s), stages == Stages::all);
+        if (stages == Stages::all) {
+            coefficients_phase(a);
+            o.coefficients = coefficients_result(a);
+        }
     } catch (const Stop& stop) {
         o.stopped = true;
         o.stop = stop.text();
@@ -412,12 +417,11 @@ Outcome buckle(Analysis& a, Output& out, const Section& s) {
     return o;
 }
 
-Outcome buckle(const Section& s) {
-    check_section(s);
+Outcome buckle(const Section& s, Stages stages) {
     NullSink none;
     Output out(none, none, std::string());
     auto a = make_analysis();
-    return buckle(*a, out, s);
+    return buckle(*a, out, s, stages);
 }
 
 }  // namespace sekcja

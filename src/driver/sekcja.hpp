@@ -28,13 +28,19 @@ Outcome analyse_column(Analysis& a, Output& out, const Deck& deck, const HalfWav
 // The same, throwing the stop (for callers that only need the record).
 void run_deck(Analysis& a, Output& out, const Deck& deck);
 
-// The buckling analysis of any section: check_section (throws SectionError),
-// laminate stiffness, pre-buckling state, the critical-load search for every
-// half-wave number of s.half_waves, the governing mode, and its post-buckling
-// coefficients.  A stop is returned in the outcome with what was computed
-// before it.  Keeps no global state; several calls may run at once.
-Outcome buckle(const Section& s);
-Outcome buckle(Analysis& a, Output& out, const Section& s);
+// What buckle computes: everything, or the critical load alone (its load
+// parameter, strain, stress and half-wave number, without the mode in the
+// result and without the post-buckling coefficients), for signature curves.
+enum class Stages { all, critical_load };
+
+// The buckling analysis of any section: check_section (throws SectionError;
+// the one check of the run), laminate stiffness, pre-buckling state, the
+// critical-load search for every half-wave number of s.half_waves, the
+// governing mode, and its post-buckling coefficients.  A stop is returned in
+// the outcome with what was computed before it.  Keeps no global state;
+// several calls may run at once.
+Outcome buckle(const Section& s, Stages stages = Stages::all);
+Outcome buckle(Analysis& a, Output& out, const Section& s, Stages stages = Stages::all);
 
 // The member's critical load over several half-waves, on a record that has
 // been through the buckling phase of a range first = 1, step = 1: the search
@@ -85,7 +91,7 @@ void coefficients_phase(Analysis& a);
 // ---- typed results from the record ---------------------------------------------
 
 // The buckling phase's results; the critical stress only when `isotropic`.
-BucklingResult buckling_result(const Analysis& a, bool isotropic);
+BucklingResult buckling_result(const Analysis& a, bool isotropic, bool mode = true);
 CoefficientsResult coefficients_result(const Analysis& a);
 
 }  // namespace sekcja

@@ -1,5 +1,6 @@
 #include "model/section.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -13,17 +14,27 @@ std::string num(double v) {
     return buf;
 }
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw SectionError(where.empty() ? what : where + ": " + what);
+// Where a fault lies: the place as the message names it, and as data.
+struct Place {
+    std::string where;
+    int plate = 0, layer = 0, junction = 0;
+};
+
+const Place kSection{};
+
+Place plate_place(int i) { return Place{"plate " + std::to_string(i), i, 0, 0}; }
+
+[[noreturn]] void fail(const Place& at, const std::string& field, const std::string& what) {
+    throw SectionError(at.where, field, what, at.plate, at.layer, at.junction);
 }
 
-void positive(const std::string& where, const char* field, float v) {
+void positive(const Place& at, const char* field, float v) {
     if (!(v > 0.0f) || !std::isfinite(v))
-        fail(where, std::string(field) + " = " + num(v) + " must be a positive finite number");
+        fail(at, field, std::string(field) + " = " + num(v) + " must be a positive finite number");
 }
 
-void finite(const std::string& where, const char* field, float v) {
-    if (!std::isfinite(v)) fail(where, std::string(field) + " = " + num(v) + " must be a finite number");
+void finite(const Place& at, const char* field, const char* name, float v) {
+    if (!std::isfinite(v)) fail(at, field, std::string(name) + " = " + num(v) + " must be a finite number");
 }
 
 // Relative stress at fraction t of the width, as the pre-buckling state forms it.
@@ -32,83 +43,127 @@ float stress_at(const Plate& p, float t) {
                               static_cast<double>(p.sig1));
 }
 
+void check_layers(const Plate& p, int i) {
+    const Place at = plate_place(i);
+    const int nl = static_cast<int>(p.layers.size());
+    if (nl < 1 || nl > kSectionMaxLayers)
+        fail(at, "layers",
+             "has " + std::to_string(nl) + " layers; it must have 1 to " + std::to_string(kSectionMaxLayers));
+    float sum = 0.0f;
+    for (int k = 0; k < nl; ++k) {
+        const Layer& l = p.layers[static_cast<std::size_t>(k)];
+        const Place lw{at.where + ", layer " + std::to_string(k + 1), i, k + 1, 0};
+        positive(lw, "thickness", l.thickness);
+        positive(lw, "E1", l.E1);
+        positive(lw, "E2", l.E2);
+        positive(lw, "G", l.G);
+        finite(lw, "angle", "angle", l.angle);
+        // The in-plane stiffness is positive definite only for nu12*nu21 < 1.
+        const double nu21 = static_cast<double>(l.E2) * l.NI12 / l.E1;
+        if (!std::isfinite(l.NI12) || !(static_cast<double>(l.NI12) * nu21 < 1.0))
+            fail(lw, "NI12", "NI12 = " + num(l.NI12) + " must satisfy NI12^2 * E2/E1 < 1");
+        sum = sum + l.thickness;
+    }
+    if (!(std::fabs(p.thickness - sum) / p.thickness <= 0.01f))
+        fail(at, "layers", "layer thicknesses add up to " + num(sum) + ", not to the thickness " +
+                               num(p.thickness) + " (within 1 %)");
+}
+
+// The scan of the window ends at its end or, before it, at the load where the
+// most compressed fibre would be shortened by its whole length (the analysis
+// ends it there, see scan_end): the points it would take.
+double scan_points(const Section& s) {
+    const Plate& ref = s.plates[static_cast<std::size_t>(s.reference - 1)];
+    const Layer& l = ref.layers[0];
+    const double r = std::acos(-1.0) * static_cast<double>(ref.thickness) / ref.width;
+    const double eps0 = r * r / (12.0 * (1.0 - static_cast<double>(l.NI12) * l.NI12 * l.E2 / l.E1));
+    double smax = 0.0;
+    for (const Plate& p : s.plates) smax = std::max({smax, static_cast<double>(p.sig1), static_cast<double>(p.sig2)});
+    double end = s.window.end;
+    if (eps0 > 0.0 && smax > 0.0) end = std::min(end, 1.0 / (eps0 * smax));
+    return (end - s.window.start) / s.window.step;
+}
+
 }  // namespace
 
+void check_half_waves(const HalfWaveRange& h, const std::string& where) {
+    if (!(1 <= h.first && h.first <= h.last && h.last <= kSectionMaxHalfWaves && h.step >= 1))
+        fail(Place{where, 0, 0, 0}, "half_waves",
+             "half_waves = (" + std::to_string(h.first) + ", " + std::to_string(h.last) + ", " +
+                 std::to_string(h.step) + ") must satisfy 1 <= first <= last <= " +
+                 std::to_string(kSectionMaxHalfWaves) + " and step >= 1");
+}
+
+int half_wave_count(const HalfWaveRange& h) {
+    // (last - first + step) / step would overflow for a step near INT_MAX.
+    return h.last < h.first || h.step < 1 ? 0 : (h.last - h.first) / h.step + 1;
+}
+
 void check_section(const Section& s) {
-    positive("", "length", s.length);
+    positive(kSection, "length", s.length);
     const int n = static_cast<int>(s.plates.size());
     if (n < 1 || n > kSectionMaxPlates)
-        fail("", "the section has " + std::to_string(n) + " plates; it must have 1 to " +
-                     std::to_string(kSectionMaxPlates));
+        fail(kSection, "plates",
+             "the section has " + std::to_string(n) + " plates; it must have 1 to " +
+                 std::to_string(kSectionMaxPlates));
     if (static_cast<int>(s.angles.size()) != n - 1)
-        fail("", "angles has " + std::to_string(s.angles.size()) + " values; a chain of " +
-                     std::to_string(n) + " plates has " + std::to_string(n - 1) + " junctions");
-    for (std::size_t j = 0; j < s.angles.size(); ++j)
-        finite("junction " + std::to_string(j + 1), "angle", s.angles[j]);
-    for (Edge e : {s.start, s.end})
-        if (static_cast<int>(e) < 1 || static_cast<int>(e) > 8)
-            fail("", "edge code " + std::to_string(static_cast<int>(e)) + " must be 1 to 8");
+        fail(kSection, "angles",
+             "angles has " + std::to_string(s.angles.size()) + " values; a chain of " + std::to_string(n) +
+                 " plates has " + std::to_string(n - 1) + " junctions");
+    for (std::size_t j = 0; j < s.angles.size(); ++j) {
+        const int junction = static_cast<int>(j) + 1;
+        finite(Place{"junction " + std::to_string(junction), 0, 0, junction}, "angle", "angle", s.angles[j]);
+    }
+    const char* side[2] = {"start", "end"};
+    for (int e = 0; e < 2; ++e) {
+        const int code = static_cast<int>(e == 0 ? s.start : s.end);
+        if (code < 1 || code > 8) fail(kSection, side[e], "edge code " + std::to_string(code) + " must be 1 to 8");
+    }
     if (s.reference < 1 || s.reference > n)
-        fail("", "reference plate " + std::to_string(s.reference) + " must be 1 to " + std::to_string(n));
+        fail(kSection, "reference",
+             "reference plate " + std::to_string(s.reference) + " must be 1 to " + std::to_string(n));
 
     int points = 0;
     bool compressed = false;
-    for (int i = 0; i < n; ++i) {
-        const Plate& p = s.plates[static_cast<std::size_t>(i)];
-        const std::string where = "plate " + std::to_string(i + 1);
-        positive(where, "width", p.width);
-        positive(where, "thickness", p.thickness);
-        finite(where, "radius", p.radius);
-        finite(where, "stress at the start edge", p.sig1);
-        finite(where, "stress at the end edge", p.sig2);
+    for (int i = 1; i <= n; ++i) {
+        const Plate& p = s.plates[static_cast<std::size_t>(i - 1)];
+        const Place at = plate_place(i);
+        positive(at, "width", p.width);
+        positive(at, "thickness", p.thickness);
+        finite(at, "radius", "radius", p.radius);
+        finite(at, "stress", "stress at the start edge", p.sig1);
+        finite(at, "stress", "stress at the end edge", p.sig2);
         if (p.steps < 2 || p.steps > kSectionMaxSteps || p.steps % 2 != 0)
-            fail(where, "steps = " + std::to_string(p.steps) + " must be even, 2 to " +
-                            std::to_string(kSectionMaxSteps));
+            fail(at, "steps",
+                 "steps = " + std::to_string(p.steps) + " must be even, 2 to " + std::to_string(kSectionMaxSteps));
         points += p.steps + 1;
         if (!(p.eta1 >= 0.0f && p.eta1 < p.eta2 && p.eta2 <= 1.0f))
-            fail(where, "modelled part (" + num(p.eta1) + ", " + num(p.eta2) +
-                            ") must satisfy 0 <= start < end <= 1");
-        const int nl = static_cast<int>(p.layers.size());
-        if (nl < 1 || nl > kSectionMaxLayers)
-            fail(where, "has " + std::to_string(nl) + " layers; it must have 1 to " +
-                            std::to_string(kSectionMaxLayers));
-        float sum = 0.0f;
-        for (int k = 0; k < nl; ++k) {
-            const Layer& l = p.layers[static_cast<std::size_t>(k)];
-            const std::string lw = where + ", layer " + std::to_string(k + 1);
-            positive(lw, "thickness", l.thickness);
-            positive(lw, "E1", l.E1);
-            positive(lw, "E2", l.E2);
-            positive(lw, "G", l.G);
-            finite(lw, "angle", l.angle);
-            // The in-plane stiffness is positive definite only for nu12*nu21 < 1.
-            const double nu21 = static_cast<double>(l.E2) * l.NI12 / l.E1;
-            if (!std::isfinite(l.NI12) || !(static_cast<double>(l.NI12) * nu21 < 1.0))
-                fail(lw, "NI12 = " + num(l.NI12) + " must satisfy NI12^2 * E2/E1 < 1");
-            sum = sum + l.thickness;
-        }
-        if (!(std::fabs(p.thickness - sum) / p.thickness <= 0.01f))
-            fail(where, "layer thicknesses add up to " + num(sum) + ", not to the thickness " +
-                            num(p.thickness) + " (within 1 %)");
+            fail(at, "part",
+                 "modelled part (" + num(p.eta1) + ", " + num(p.eta2) + ") must satisfy 0 <= start < end <= 1");
+        check_layers(p, i);
         if (stress_at(p, p.eta1) > 0.0f || stress_at(p, p.eta2) > 0.0f) compressed = true;
     }
     if (points > kSectionMaxPoints)
-        fail("", "the plates have " + std::to_string(points) + " integration points in all; at most " +
-                     std::to_string(kSectionMaxPoints) + " are allowed");
+        fail(kSection, "steps",
+             "the plates have " + std::to_string(points) + " integration points in all; at most " +
+                 std::to_string(kSectionMaxPoints) + " are allowed");
     if (!compressed)
-        fail("", "no fibre of the modelled plates is compressed (every relative stress is <= 0): "
-                 "nothing can buckle");
+        fail(kSection, "stress",
+             "no fibre of the modelled plates is compressed (every relative stress is <= 0): nothing can buckle");
 
-    const HalfWaveRange& h = s.half_waves;
-    if (!(1 <= h.first && h.first <= h.last && h.last <= kSectionMaxHalfWaves && h.step >= 1))
-        fail("", "half_waves = (" + std::to_string(h.first) + ", " + std::to_string(h.last) + ", " +
-                     std::to_string(h.step) + ") must satisfy 1 <= first <= last <= " +
-                     std::to_string(kSectionMaxHalfWaves) + " and step >= 1");
+    check_half_waves(s.half_waves);
     const SearchWindow& w = s.window;
+    const Place window{"window", 0, 0, 0};
     if (!(std::isfinite(w.start) && std::isfinite(w.end) && w.start >= 0.0f && w.start < w.end))
-        fail("", "window (" + num(w.start) + ", " + num(w.end) + ") must satisfy 0 <= start < end, finite");
-    positive("window", "step", w.step);
-    positive("window", "tolerance", w.tolerance);
+        fail(kSection, "window",
+             "window (" + num(w.start) + ", " + num(w.end) + ") must satisfy 0 <= start < end, finite");
+    positive(window, "step", w.step);
+    positive(window, "tolerance", w.tolerance);
+    const double scan = scan_points(s);
+    if (scan > kSectionMaxScanPoints)
+        fail(window, "window",
+             "the scan would take " + num(scan) + " points, more than " + num(kSectionMaxScanPoints) +
+                 ": take a larger step or an earlier end");
 }
 
 Layer isotropic_layer(float h, float E, float nu) {
@@ -123,9 +178,10 @@ Layer isotropic_layer(float h, float E, float nu) {
 }
 
 bool is_isotropic(const Section& s) {
+    const auto near = [](float v, float to) { return std::fabs(v - to) <= kIsotropyTolerance * std::fabs(to); };
     for (const Plate& p : s.plates)
         for (const Layer& l : p.layers)
-            if (!(l.E1 == l.E2 && l.G == (l.E1 / 2.0f) / (l.NI12 + 1.0f))) return false;
+            if (!(near(l.E2, l.E1) && near(l.G, (l.E1 / 2.0f) / (l.NI12 + 1.0f)))) return false;
     return true;
 }
 
