@@ -97,9 +97,10 @@ def run_deck(directory=".", warning_file=None, half_waves=(1, 1, 1)) -> Result:
 
 from .section import Layer, Plate, Section, buckle, signature  # noqa: E402
 from . import sections  # noqa: E402
+from .properties import Properties, properties  # noqa: E402
 
 __all__ += ["Layer", "Plate", "Section", "BucklingResult", "SignatureResult", "buckle", "signature",
-            "sections"]
+            "sections", "Properties", "properties"]
 
 from . import design  # noqa: E402
 # The module sekcja.sweep, callable as the function sekcja.sweep.sweep.
