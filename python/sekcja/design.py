@@ -138,7 +138,8 @@ def en1993_moment(A, B, HA, HB, fy, E=None):
     I = (af_c * y ** 2 + af_t * (B - y) ** 2
          + aw * B ** 2 / 12.0 + aw * (B / 2.0 - y) ** 2
          - ah * (hole_bot - hole_top) ** 2 / 12.0 - ah * (yh - y) ** 2)
-    return _out(fy * I / np.maximum(y, B - y))
+    # a NaN in E or fy leaves the slenderness NaN, and no comparison with it holds
+    return _out(np.where(np.isnan(eps), np.nan, fy * I / np.maximum(y, B - y)))
 
 
 def dsm_moment(My, Mcrl):

@@ -104,11 +104,11 @@ class Plate:
         default_steps).  The error of the critical load falls with the fourth
         power of the step length: at 20 steps across the widest plate it is
         about 1e-5 of the converged value in uniform compression, 2e-4 under
-        a steep stress gradient (a zed in bending).  A curved plate takes at least one step per
-        0.9 sqrt(radius * thickness) of its width; when that makes more than
-        MAX_STEPS, it is analysed as several plates of at most MAX_STEPS
-        steps, each modelling an equal share of its part, joined at 0 degrees
-        (its mode still comes back as one plate's).
+        a steep stress gradient (a zed in bending).  A curved plate takes at
+        least one step per 0.9 sqrt(radius * thickness) of its width; when
+        that makes more than MAX_STEPS, it is analysed as several plates of
+        at most MAX_STEPS steps, each modelling an equal share of its part,
+        joined at 0 degrees (its mode still comes back as one plate's).
     part: the modelled interval (start, end) as fractions of the width; a half
         flange cut at its centre line is (0, 0.5).
     """
@@ -395,9 +395,10 @@ def _raw(s: Section, length, half_waves, window, split=True):
         for j in range(pieces):
             if plates and split:
                 angles.append(0.0 if j else given[i - 1])
-            plates.append((width, thickness, layers, _f32(radius), steps,
-                           _f32(eta1 + (eta2 - eta1) * j / pieces),
-                           _f32(eta1 + (eta2 - eta1) * (j + 1) / pieces), _f32(sig1), _f32(sig2)))
+            ends = [eta1 if k == 0 else eta2 if k == pieces else eta1 + (eta2 - eta1) * k / pieces
+                    for k in (j, j + 1)]
+            plates.append((width, thickness, layers, _f32(radius), steps, _f32(ends[0]), _f32(ends[1]),
+                           _f32(sig1), _f32(sig2)))
             owners.append(i)
     if not split:
         angles = given
@@ -483,7 +484,8 @@ def signature(section: Section, lengths, half_waves=1, window=None, threads=None
     only go down, and only to a root of the section."""
     if isinstance(lengths, (str, bytes)) or np.ndim(lengths) > 1:
         raise ValueError("lengths must be a sequence of numbers")
-    values = [_length(v, f"lengths[{k}]") for k, v in enumerate(np.atleast_1d(np.asarray(lengths, dtype=object)))]
+    given = np.atleast_1d(np.asarray(lengths, dtype=object))
+    values = [_length(v, f"lengths[{k}]") for k, v in enumerate(given)]
     if threads is not None and (_whole("", "threads", threads) < 1):
         raise ValueError(f"threads = {threads!r} must be a positive whole number")
     raw, _ = _raw_for(section, values[0] if values else 1.0, half_waves, window)

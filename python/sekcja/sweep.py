@@ -181,8 +181,9 @@ def _design_columns(df, stress_unit):
     low, high = STEEL_E_BAND
     with np.errstate(invalid="ignore"):
         steel = (E >= low * stress_unit) & (E <= high * stress_unit)
-    df["M_en1993"] = np.where(steel, en1993_moment(inp("A"), inp("B"), H, H, inp("SIGY"), np.where(steel, E, np.nan)),
-                              np.nan) if len(df) else []
+    # other materials get NaN in E, and so in the moment
+    df["M_en1993"] = en1993_moment(inp("A"), inp("B"), H, H, inp("SIGY"), np.where(steel, E, np.nan)) \
+        if len(df) else []
     df["M_dsm"] = dsm_moment(My, Mcrl) if len(df) else []
 
 

@@ -76,6 +76,7 @@ def test_en1993_takes_arrays_like_numbers():
     assert isinstance(got, np.ndarray)
     assert got == pytest.approx([e for _, e in (p.values for p in EN1993)], rel=1e-6)
     assert np.isnan(design.en1993_moment(100, np.nan, 1, 1, 235, 2.1e5))
+    assert np.isnan(design.en1993_moment(100, 200, 1, 1, 235, np.nan))
 
 
 @pytest.mark.parametrize("length, stress", [(1.0, 1.0), (1e-3, 1e6), (1e-3, 1e3), (25.4, 1.0 / 6.894757)],
