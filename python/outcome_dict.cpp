@@ -62,7 +62,8 @@ py::dict outcome_dict(const sekcja::Outcome& o) {
             p["states"] = states.attr("reshape")(sekcja::kStates, pm.eta.size());
             plates.append(p);
         }
-        r["mode"] = plates;
+        // A critical load whose mode could not be recovered has none.
+        if (!b.mode.empty()) r["mode"] = plates;
     }
     if (o.member) {
         r["member_half_waves"] = o.member->half_waves;

@@ -15,11 +15,18 @@ Conventions:
   plate the same way (the centre of curvature lies to the left of the
   direction of travel), so a chain of curved plates with positive radii and
   zero angles, like a chain of flat plates with positive angles, turns
-  counter-clockwise.  Mirroring a section negates every angle and radius.
-- Stresses are relative (positive in compression) and scale with the load
-  parameter; the critical load is reported as the pre-buckling strain at
-  relative stress 1 (``strain``) and, for isotropic sections, as the stress
-  E * strain of the reference plate (``critical_stress``).
+  counter-clockwise.  Mirroring a section negates every angle and radius and
+  reverses every layer stack.
+- A plate's ``stress`` is relative (positive in compression) and scales with
+  the load parameter.  It sets the plate's longitudinal pre-buckling strain:
+  plates of different moduli at the same ``stress`` are strained alike (as
+  plane sections of a composite member are) and stressed in proportion to
+  their moduli; with one material it is the relative stress as well.  The
+  critical load is reported as the pre-buckling strain at relative ``stress``
+  1 (``strain``) and, for isotropic sections, as the stress E * strain of the
+  reference plate (``critical_stress``).  Only the modelled ``part`` of a
+  plate counts, for the check that something is compressed as for the
+  analysis.
 - Every value is taken in single precision, as the analysis keeps it.
 
 Bad input raises ValueError naming the plate (``plates[i]``, counted from 0 like
@@ -89,7 +96,9 @@ class Plate:
     width, thickness: the whole plate (centre-line width), even when only a
         part of it is modelled.
     stress: relative pre-buckling stress (positive in compression) at the
-        plate's start and end edges, linear across the width.
+        plate's start and end edges, linear across the width; strictly the
+        relative longitudinal strain, the same thing within one material
+        (see the module's conventions).
     E, nu: modulus and Poisson's ratio of an isotropic plate (default: the
         section's).
     layers: the laminate, a sequence of Layer from one face to the other; it
@@ -257,14 +266,18 @@ class Section:
 
     def mirrored(self) -> "Section":
         """The mirror image: every angle and radius negated (and every node's
-        x, for a section between nodes)."""
+        x, for a section between nodes), and every layer stack reversed (the
+        faces of each plate change sides; the fibre angles, measured in the
+        plate from the column axis, stay)."""
         from dataclasses import replace
         kw = {}
         if self.angles is not None:
             kw["angles"] = tuple(-a for a in self.angles)
         if self.nodes is not None:
             kw["nodes"] = tuple((-x, y) for x, y in self.nodes)
-        return replace(self, plates=tuple(replace(p, radius=-p.radius) for p in self.plates), **kw)
+        return replace(self, plates=tuple(replace(p, radius=-p.radius,
+                                                  layers=None if p.layers is None else p.layers[::-1])
+                                          for p in self.plates), **kw)
 
 
 def _slenderness(p: Plate) -> float:

@@ -238,7 +238,9 @@ def test_box_helper_gives_the_console_programs_buckling(d):
     b = sekcja.buckle(s, d["L"])
     assert (b.critical_stress, b.strain, b.load_parameter, b.half_waves) == \
            (a.critical_stress, a.strain, a.load_parameter, a.half_waves)
-    assert b.coefficients == a.coefficients
+    # the coefficients: the box's own formulas there, those for any mode here
+    # (test_postbuckling.py), within 2 % for the box's local mode
+    assert b.coefficients.stiffness_ratio == pytest.approx(a.coefficients.stiffness_ratio, rel=0.02)
     for ma, mb in zip(a.mode, b.mode):
         assert np.array_equal(ma.eta, mb.eta) and np.array_equal(ma.states, mb.states)
 

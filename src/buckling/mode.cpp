@@ -5,7 +5,10 @@
 #include "buckling/characteristic.hpp"
 #include "buckling/integration.hpp"
 #include "buckling/march.hpp"
+#include "buckling/search.hpp"
 #include "output/stop.hpp"
+#include "plate/prebuckling.hpp"
+#include "plate/stiffness.hpp"
 
 namespace sekcja {
 
@@ -149,6 +152,96 @@ void FZZ(Analysis& a, Output& out, double PIER) {
             --NST;
         }
     }
+}
+
+void reverse_chain(const Analysis& a, Analysis& r) {
+    const int n = a.NR;
+    r.NR = n;
+    r.PI = a.PI;
+    r.L = a.L;
+    r.EPS0 = a.EPS0;
+    r.SKALA = a.SKALA;
+    r.stress_exp = a.stress_exp;
+    r.NPL = n + 1 - a.NPL;
+    r.ISYM[1] = a.ISYM[2];
+    r.ISYM[2] = a.ISYM[1];
+    r.M = a.M;
+    r.MPOCZ = a.MPOCZ;
+    r.MKON = a.MKON;
+    r.MKROK = a.MKROK;
+    r.XPOCZ = a.XPOCZ;
+    r.XKON = a.XKON;
+    r.XKROK = a.XKROK;
+    r.DOKL = a.DOKL;
+    for (int i = 1; i <= n; ++i) {
+        const int j = n + 1 - i;
+        r.BP[i] = a.BP[j];
+        r.HP[i] = a.HP[j];
+        r.KR[i] = a.KR[j];
+        r.ETA1[i] = 1.0f - a.ETA2[j];
+        r.ETA2[i] = 1.0f - a.ETA1[j];
+        r.SIG1[i] = a.SIG2[j];
+        r.SIG2[i] = a.SIG1[j];
+        r.R[i] = -a.R[j];
+        r.LAM[i] = a.LAM[j];
+        const int nw = a.NW[j];
+        r.NW[i] = nw;
+        for (int k = 1; k <= nw; ++k) {
+            const int l = nw + 1 - k;
+            r.GRUB[i][k] = a.GRUB[j][l];
+            r.TETA[i][k] = -a.TETA[j][l];
+            r.TETAR[i][k] = -a.TETAR[j][l];
+            r.E1[i][k] = a.E1[j][l];
+            r.E2[i][k] = a.E2[j][l];
+            r.G[i][k] = a.G[j][l];
+            r.NI12[i][k] = a.NI12[j][l];
+            r.NI21[i][k] = a.NI21[j][l];
+        }
+        if (i < n) r.FI[i] = -a.FI[n - i];
+    }
+}
+
+void take_reversed_mode(Analysis& a, const Analysis& r) {
+    // u, v, n_y, n_xy, w, slope, m_y, Kirchhoff shear in the turned frame.
+    static const double sign[kStates + 1] = {0.0, 1.0, -1.0, 1.0, -1.0, -1.0, 1.0, -1.0, 1.0};
+    a.AMAX = 0.0f;
+    for (int i = a.NR; i >= 1; --i) {
+        const int j = a.NR + 1 - i;
+        for (int p = a.KR[i] + 1; p >= 1; --p) {
+            const int q = a.KR[i] + 2 - p;
+            for (int m = 1; m <= kStates; ++m) a.mode(i, m, p) = sign[m] * r.mode(j, m, q);
+            if (std::fabs(a.AMAX) < std::fabs(a.mode(i, 5, p))) a.AMAX = static_cast<float>(a.mode(i, 5, p));
+        }
+    }
+}
+
+bool mode_from_the_other_end(Analysis& a, Output& out, double PIER) {
+    auto rp = make_analysis();
+    Analysis& r = *rp;
+    reverse_chain(a, r);
+    SZTYWNOSC(r);
+    DOKRYTYCZ(r, r.EPS0);
+    for (int j = 1; j <= r.NR - 1; ++j) r.FIR[j] = (r.FI[j] / 180.0f) * r.PI;
+    // The reversed chain's own root, within 1e-4 of PIER on a fine scan: so
+    // close that no other root of the section lies between the two.
+    const auto fz = [&r](double x) {
+        double det;
+        FZ(r, x, det);
+        return det;
+    };
+    const float d = static_cast<float>(PIER * 1.0E-4);
+    const FalsiBracket b =
+        falsi_scan(fz, static_cast<float>(PIER) - d, static_cast<float>(PIER) + d, d / 32.0f);
+    double root = PIER;
+    if (b.found) {
+        bool found = false;
+        falsi_refine(fz, b, r.DOKL, found, root);
+        if (!found) root = PIER;
+    }
+    FZZ(r, out, root);
+    if (r.trace.IMIN_by_least_modulus || r.AMAX == 0.0f) return false;
+    take_reversed_mode(a, r);
+    return true;
 }
 
 }  // namespace sekcja

@@ -89,6 +89,25 @@ void step_coefficients(const Analysis& a, int p, float etas, StripCoefficients& 
     c.tb = t * b;
     c.eskx = es * (kap * x);
     c.sxn = (s * x) * nx0;
+    if (kap != 0.0) {
+        // The position terms of a curved plate come from its pre-buckling
+        // transverse displacement, the Poisson strain integrated across it
+        // from the plate's start edge: e times the integral of s over 0..t,
+        // not s*t (the two agree only under a uniform stress).  (A flat plate
+        // has none.)
+        const double s1 = a.SIG1[p], s2 = a.SIG2[p];
+        const double ei = e * (s1 * t + (s2 - s1) * (t * t) / 2);
+        const double pos1 = ((ei * (kap * x)) * k21) / k22;
+        const double pos2 = ((ei * ((kap * kap) * x)) * k21) / k22;
+        c.tbphi1 = b * pos1;
+        c.tbphi2 = b * pos2;
+        c.phi1t = pos1;
+        c.tlphi1 = lam * pos1;
+        c.bbt = b * b;
+        c.es = ei;
+        c.tb = b;
+        c.eskx = ei * (kap * x);
+    }
 }
 
 }  // namespace sekcja

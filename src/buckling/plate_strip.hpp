@@ -20,6 +20,9 @@ namespace sekcja {
 // operands, same order of operations), so the derivatives come out to the bit
 // as if they were formed in full at every call.
 struct StripCoefficients {
+    // es = e*s; for a curved plate, whose position terms take the integral
+    // of s across it, e times that integral (and bbt = b*b, tb = b; see
+    // step_coefficients).
     double b, h, lam, kap, es, x, k21, k22;
     double c12, c14, c15, c21, c22, c24, c25, c33, c36, c42, c45, c51, c52, c54, c55, c63, c66, c11;
     double psi1;     // psi + 1

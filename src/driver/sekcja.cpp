@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "buckling/characteristic.hpp"
 #include "buckling/mode.hpp"
@@ -112,11 +113,15 @@ float scan_end(const Analysis& a) {
     // X whose product with EPS0*smax, rounded as the march rounds it, stays
     // below 1.  Every step midpoint has s <= smax and rounding is monotonic, so
     // no scan point and no refinement point inside a bracket reaches the pole.
+    // Only the modelled part of a plate counts, as in check_section: the
+    // stress at its ends, formed as the march forms it.
     float smax = 0.0f;
-    for (int i = 1; i <= a.NR; ++i) {
-        if (a.SIG1[i] > smax) smax = a.SIG1[i];
-        if (a.SIG2[i] > smax) smax = a.SIG2[i];
-    }
+    for (int i = 1; i <= a.NR; ++i)
+        for (float t : {a.ETA1[i], a.ETA2[i]}) {
+            const float s = static_cast<float>(
+                (static_cast<double>(a.SIG2[i]) - static_cast<double>(a.SIG1[i])) * t + static_cast<double>(a.SIG1[i]));
+            if (s > smax) smax = s;
+        }
     const double es = static_cast<double>(a.EPS0) * static_cast<double>(smax);
     if (!(es > 0.0)) return a.XKON;  // no compressed fibre: no pole
     float xpole = static_cast<float>(1.0 / es);
@@ -125,7 +130,33 @@ float scan_end(const Analysis& a) {
     return xpole < a.XKON ? xpole : a.XKON;
 }
 
-void buckling_phase(Analysis& a, Output& out) {
+namespace {
+
+// The mode of the root PIER for any section: FZZ, and where its march cannot
+// resolve the mode (no eigenvalue at zero, or no deflection), the march from
+// the other end.  Returns the stop text when neither gives a mode with
+// deflection, and an empty text otherwise.
+std::string section_mode(Analysis& a, Output& out) {
+    std::string text = stops::kZeroMode;
+    bool other_end = true;
+    try {
+        FZZ(a, out, a.PIER);
+        other_end = a.trace.IMIN_by_least_modulus || a.AMAX == 0.0f;
+    } catch (const Stop& stop) {
+        text = stop.text();
+        a.AMAX = 0.0f;
+    }
+    if (!other_end) return {};
+    try {
+        if (mode_from_the_other_end(a, out, a.PIER)) return {};
+    } catch (const Stop&) {
+    }
+    return a.AMAX != 0.0f ? std::string() : text;
+}
+
+}  // namespace
+
+std::string buckling_phase(Analysis& a, Output& out, bool any_section) {
     SZTYWNOSC(a);
     DOKRYTYCZ(a, a.EPS0);
     for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
@@ -143,6 +174,7 @@ void buckling_phase(Analysis& a, Output& out) {
                       kStates,
                   0.0f);
     const float xkon = scan_end(a);
+    std::string mode_stop[kMaxHalfWaves + 1];  // why a root has no mode
     a.M = a.MPOCZ;
     for (int pass = 1; pass <= passes; ++pass) {
         for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
@@ -161,12 +193,20 @@ void buckling_phase(Analysis& a, Output& out) {
         a.trace.FALSI_refine_passes = stats.refine_passes;
         if (ZNAL) {
             a.EPSX = static_cast<float>(a.PIER) * a.EPS0;
-            FZZ(a, out, a.PIER);
+            if (any_section)
+                mode_stop[a.M] = section_mode(a, out);
+            else
+                FZZ(a, out, a.PIER);
             a.trace.AMAX_raw = a.AMAX;
             // A mode without deflection cannot be scaled to the wall thickness.
-            if (a.AMAX == 0.0f) throw Stop(stops::kZeroMode);
+            // For any section the root counts all the same, without a mode.
+            if (a.AMAX == 0.0f && !any_section) throw Stop(stops::kZeroMode);
             a.PIERM[a.M] = a.PIER;
             a.PIERM_found[a.M] = true;
+            if (!mode_stop[a.M].empty()) {
+                if (pass < passes) a.M += a.MKROK;
+                continue;
+            }
             // Scale the mode so its largest deflection is +HP(1), whatever its
             // sign was, and keep a single-precision copy per half-wave number.
             const double amax = a.AMAX;
@@ -205,9 +245,10 @@ void buckling_phase(Analysis& a, Output& out) {
     for (int i = 1; i <= a.NR; ++i)
         for (int p = 1; p <= a.KR[i] + 1; ++p)
             for (int j = 1; j <= kStates; ++j) a.mode(i, j, p) = a.modm(a.MMIN, i, j, p);
+    return mode_stop[a.MMIN];
 }
 
-void coefficients_phase(Analysis& a) {
+void coefficients_phase(Analysis& a, bool any_section) {
     const int k = 1;
     for (int i = 1; i <= a.NR; ++i) {
         a.LAM[i] = ((static_cast<float>(a.MMOD[k]) * a.PI) * a.BP[i]) / a.L;
@@ -215,7 +256,10 @@ void coefficients_phase(Analysis& a) {
     }
     for (int i = 1; i <= a.NR; ++i)
         for (int p = 1; p <= a.KR[i] + 1; ++p) SILY(a, i, p, k);
-    WSPOL(a);
+    if (any_section)
+        section_coefficients(a);
+    else
+        WSPOL(a);
 }
 
 BucklingResult buckling_result(const Analysis& a, bool isotropic, bool mode) {
@@ -404,10 +448,15 @@ Outcome buckle(Analysis& a, Output& out, const Section& s, Stages stages) {
     Outcome o;
     try {
         build_section(a, s);
-        buckling_phase(a, out);
+        const std::string mode_stop = buckling_phase(a, out, true);
         o.buckling = buckling_result(a, is_isotropic(s), stages == Stages::all);
+        // The critical load stands even when its mode could not be recovered.
+        if (!mode_stop.empty()) {
+            o.buckling->mode.clear();
+            throw Stop(mode_stop);
+        }
         if (stages == Stages::all) {
-            coefficients_phase(a);
+            coefficients_phase(a, true);
             o.coefficients = coefficients_result(a);
         }
     } catch (const Stop& stop) {

@@ -2,6 +2,8 @@
 // values of a box column, to the typed outcome (and the results records).
 #pragma once
 
+#include <string>
+
 #include "driver/deck.hpp"
 #include "model/analysis.hpp"
 #include "model/outcome.hpp"
@@ -77,16 +79,22 @@ int stress_scale_exponent(float E);
 // plate NPL.  Used by build_section; also for sections assembled by hand.
 void validate_section(Analysis& a);
 // Stiffness, pre-buckling state, the critical-load search and mode for every
-// half-wave number of the range, and the governing mode.
-void buckling_phase(Analysis& a, Output& out);
+// half-wave number of the range, and the governing mode.  The box's run
+// stops when a mode cannot be recovered.  With `any_section` (buckle) a mode
+// that the march from the first edge cannot resolve is recovered from the
+// other end (see reverse_chain), and a root whose mode fails still counts:
+// the stop text of the governing root's mode is returned (empty when it has
+// one), its MODE left zero.
+std::string buckling_phase(Analysis& a, Output& out, bool any_section = false);
 // End of the critical-load scan: XKON, or the largest single-precision load
 // parameter below the pole of the pre-buckling stretch factor 1 - EPS0*s*X of
-// the most compressed fibre, whichever is smaller.  Needs EPS0 and the edge
-// stresses SIG1, SIG2 of every plate.
+// the most compressed fibre of the modelled parts, whichever is smaller.
+// Needs EPS0, the edge stresses SIG1, SIG2 and the parts ETA1..ETA2.
 float scan_end(const Analysis& a);
 // Displacement tables of the governing mode and its post-buckling
-// coefficients.
-void coefficients_phase(Analysis& a);
+// coefficients: the box's own formulas (WSPOL), or with `any_section` those
+// that hold for any mode (section_coefficients), which buckle() takes.
+void coefficients_phase(Analysis& a, bool any_section = false);
 
 // ---- typed results from the record ---------------------------------------------
 

@@ -48,6 +48,20 @@ void plain_fpr(const Analysis& a, int p, float etas, double X, const double* Y, 
     const double phi1 = ((es * (kap * x)) * k21) / k22;
     const double phi2 = ((es * ((kap * kap) * x)) * k21) / k22;
     const double stretch = 1 - omega;
+    // The position terms: t*s on a flat plate, where they vanish anyway; on
+    // a curved plate the integral of s from the plate's start edge to t.
+    const bool curved = kap != 0.0;
+    const double s1 = a.SIG1[p], s2 = a.SIG2[p];
+    const double ei = e * (s1 * t + (s2 - s1) * (t * t) / 2);
+    const double pos1 = ((ei * (kap * x)) * k21) / k22;
+    const double pos2 = ((ei * ((kap * kap) * x)) * k21) / k22;
+    const double tbphi1 = curved ? b * pos1 : (t * b) * phi1;
+    const double tbphi2 = curved ? b * pos2 : (t * b) * phi2;
+    const double phi1t = curved ? pos1 : phi1 * t;
+    const double tlphi1 = curved ? lam * pos1 : (t * lam) * phi1;
+    const double bbt = curved ? b * b : (b * b) * t;
+    const double tb = curved ? b : t * b;
+    const double est = curved ? ei : es;
 
     DY[1] = 1;
 
@@ -64,16 +78,16 @@ void plain_fpr(const Analysis& a, int p, float etas, double X, const double* Y, 
     const double nxs = (x * nx0) * s;
 
     DY[6] = z6;
-    DY[8] = ((((h * 2) / b) * lam) * mxy + z8 - ((t * b) * phi1) * ny) * b / h;
+    DY[8] = ((((h * 2) / b) * lam) * mxy + z8 - tbphi1 * ny) * b / h;
     const double eps_y = z7 * c[2][5] + (mx * c[2][4] + (ny * c[2][2] + nx * c[2][1]));
-    DY[3] = (kap * z5 + eps_y - ((t * b) * phi2) * z2 - (phi1 * t) * z6) * b / (psi + 1);
-    DY[2] = ((mxy * c[3][6] + nxy * c[3][3]) - (((psi + 1) * lam) * z2) / b - ((t * lam) * phi1) * z5) * b / stretch;
+    DY[3] = (kap * z5 + eps_y - tbphi2 * z2 - phi1t * z6) * b / (psi + 1);
+    DY[2] = ((mxy * c[3][6] + nxy * c[3][3]) - (((psi + 1) * lam) * z2) / b - tlphi1 * z5) * b / stretch;
     const double kappa_y = z7 * c[5][5] + (mx * c[5][4] + (ny * c[5][2] + nx * c[5][1]));
     DY[7] = ((b * b) * (-((h / b) * kap) * DY[3] - kappa_y)) / h;
     DY[5] = (((lam * lam) * nxs) * z1) / b - (stretch * nx) * lam;
-    DY[4] = ((b * b) * t) * (es * (((((kap * kap) * ny) * k21) / k22) * x)) +
+    DY[4] = bbt * (est * (((((kap * kap) * ny) * k21) / k22) * x)) +
             (((psi + 1) * nxy) * lam + (((lam * lam) * nxs) * z2) / b - ((kap * h) * mxy) * lam);
-    DY[9] = (((t * b) * ((((es * (kap * x)) * nxy) * k21)) / k22) * lam +
+    DY[9] = ((tb * ((((est * (kap * x)) * nxy) * k21)) / k22) * lam +
              (((lam * lam) * (((s * x) * nx0) * z5)) / b + (lam * lam) * ((h / b) * mx))) -
             (kap * b) * ny;
 }

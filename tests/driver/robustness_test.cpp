@@ -406,6 +406,24 @@ TEST(ExtremeDecks, ScanWindowEndsStrictlyBelowThePole) {
     EXPECT_EQ(scan_end(*a), a->XKON);
 }
 
+TEST(ScanEnd, JudgesCompressionOverTheModelledPart) {
+    // The half of a plate from 0.5 to 1 under stresses 9 to 1 is compressed
+    // at most 5, as check_section and the march see it: the 9 at the edge
+    // outside the part moved the end of the scan down to the pole of 9.
+    auto a = make_analysis();
+    build_section(*a, 30.0f, 10.0f, 20.0f, 2.0f, 2.0f, 2.1E5f, 0.3f, 235.0f);
+    for (int i = 1; i <= a->NR; ++i) {
+        a->SIG1[i] = 9.0f;
+        a->SIG2[i] = 1.0f;
+        a->ETA1[i] = 0.5f;
+        a->ETA2[i] = 1.0f;
+    }
+    const float end = scan_end(*a);
+    const double es = static_cast<double>(a->EPS0) * 5.0;
+    EXPECT_LT(es * static_cast<double>(end), 1.0);
+    EXPECT_GE(es * static_cast<double>(std::nextafter(end, INFINITY)), 1.0);
+}
+
 // Decks at the edges of the valid range, each through the whole analysis.
 TEST(ExtremeDecks, EndCleanlyAndSoon) {
     struct Case {
