@@ -29,8 +29,8 @@ ROOT = Path(__file__).resolve().parents[2]
 @pytest.mark.parametrize("R, edges, L", [
     # the panel the step cap of 40 left at 24.09 (96 steps needed: cut into 3 plates)
     (3000.0, "simple", 172.0),
-    # R/t = 1000: 56 steps needed, cut into 2; near the axisymmetric half-wavelength
-    (1000.0, "simple-held", 60.65),
+    # R/t = 1000: 56 steps needed, cut into 2; at the lowest half-wavelength
+    (1000.0, "simple-held", 55.0),
 ], ids=["R/t 3000, 90 degrees", "R/t 1000, held edges"])
 def test_wide_curved_panel_gives_the_thin_cylinder_value(R, edges, L):
     t = 1.0
