@@ -104,7 +104,7 @@ py::tuple signature(const SectionTuple& t, const std::vector<float>& lengths, in
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> strain(count, nan), stress(count, nan), roots(count, nan);
     std::vector<int> half_waves(count, 0);
-    bool has_stress = sekcja::is_isotropic(base);
+    const bool has_stress = sekcja::is_isotropic(base);
     // The first fault in the order of the lengths, whatever thread met it.
     std::vector<std::exception_ptr> errors(count);
     std::string not_started;
