@@ -77,17 +77,25 @@ python: build
 	  { echo "Python module not built: install pybind11 and Python's development files (python3-dev pybind11-dev python3-pybind11)"; exit 1; }
 	@echo "Python module: PYTHONPATH=$(BUILD)/python $(PYTHON) -c 'import sekcja'"
 
-# The package as pip builds it (pyproject.toml, setup.py): a copy of the source
-# tree installed with --no-build-isolation into a throw-away virtual
-# environment that sees Debian's packages (numpy, pybind11, setuptools), then
+# The package as users get it: a source distribution (python -m build --sdist,
+# built from a copy of the tree, which keeps its egg-info out of the checkout),
+# then a wheel built from that source distribution alone (pip wheel
+# --no-build-isolation: Debian's setuptools, wheel and pybind11), installed
+# into a throw-away virtual environment that sees Debian's packages (numpy),
 # imported from outside the tree and checked against a reference deck.
 pip-check:
 	@set -e; tmp=$$(mktemp -d); trap 'rm -rf "$$tmp"' EXIT; \
 	mkdir "$$tmp/src"; \
 	tar -cf - --exclude=./.git --exclude='./build*' --exclude=__pycache__ . | tar -C "$$tmp/src" -xf -; \
+	(cd "$$tmp/src" && $(PYTHON) -m build --sdist --no-isolation --outdir "$$tmp/dist" . >"$$tmp/sdist.log" 2>&1) || \
+	  { cat "$$tmp/sdist.log"; exit 1; }; \
+	sdist=$$(ls "$$tmp"/dist/sekcja-*.tar.gz); \
 	$(PYTHON) -m venv --system-site-packages "$$tmp/venv"; \
-	"$$tmp/venv/bin/python" -m pip install --quiet --no-build-isolation --no-index "$$tmp/src"; \
-	cd "$$tmp" && "$$tmp/venv/bin/python" - "$$tmp/src/tests/data/reference/box-100x200" < "$$tmp/src/python/check_installed.py"; \
+	"$$tmp/venv/bin/python" -m pip wheel --quiet --no-build-isolation --no-index --no-deps \
+	  --wheel-dir "$$tmp/wheel" "$$sdist"; \
+	"$$tmp/venv/bin/python" -m pip install --quiet --no-index --no-deps "$$tmp"/wheel/sekcja-*.whl; \
+	cd "$$tmp" && "$$tmp/venv/bin/python" - "$(abspath .)/tests/data/reference/box-100x200" \
+	  < "$(abspath .)/python/check_installed.py"; \
 	mkdir -p $(abspath $(LOGS)) && echo "pip-check: passed" > $(abspath $(LOGS))/pip-check.log
 
 # The sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer).

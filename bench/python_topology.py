@@ -38,9 +38,9 @@ def main(argv):
             best, median = timed(lambda: sekcja.buckle(section, L), repeats)
             rows.append((f"{name}: buckle, L = {L:g} (X = {r.load_parameter:.3g}, {r.half_waves} half-wave)",
                          best, median))
-        missing = int(np.isnan(sekcja.signature(section, lengths, threads=2, refine=False)).sum())
+        missing = int(np.isnan(sekcja.signature(section, lengths, threads=2).stress).sum())
         for threads in (1, 2):
-            best, median = timed(lambda: sekcja.signature(section, lengths, threads=threads, refine=False),
+            best, median = timed(lambda: sekcja.signature(section, lengths, threads=threads),
                                  repeats)
             rows.append((f"{name}: signature, 50 lengths {lengths[0]:g} to {lengths[-1]:g}, "
                          f"{threads} thread{'s' if threads > 1 else ''} ({missing} stopped)",

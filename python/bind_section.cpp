@@ -108,11 +108,9 @@ sekcja::Section to_section(const SectionTuple& whole) {
         s.plates.push_back(std::move(p));
     }
     s.angles = std::get<2>(t);
-    const int start = std::get<3>(t), end = std::get<4>(t);
-    if (start < 1 || start > 8 || end < 1 || end > 8)
-        throw py::value_error("edge codes must be 1 to 8");
-    s.start = static_cast<sekcja::Edge>(start);
-    s.end = static_cast<sekcja::Edge>(end);
+    // The codes are checked with the rest of the section (check_section).
+    s.start = static_cast<sekcja::Edge>(std::get<3>(t));
+    s.end = static_cast<sekcja::Edge>(std::get<4>(t));
     s.reference = std::get<5>(t);
     std::tie(s.half_waves.first, s.half_waves.last, s.half_waves.step) = std::get<6>(t);
     std::tie(s.window.start, s.window.end, s.window.step, s.window.tolerance) = std::get<7>(t);
@@ -120,22 +118,14 @@ sekcja::Section to_section(const SectionTuple& whole) {
     return s;
 }
 
-void check(const sekcja::Section& s) {
-    try {
-        sekcja::check_section(s);
-    } catch (const sekcja::SectionError& e) {
-        throw py::value_error(e.what());
-    }
-}
-
 py::dict buckle(const SectionTuple& t, int modes) {
     const sekcja::Section s = to_section(t);
-    check(s);
-    if (modes < 1 || modes > 10) throw py::value_error("modes = " + std::to_string(modes) + " must be 1 to 10");
     sekcja::Outcome o;
-    {
+    try {
         py::gil_scoped_release release;
         o = sekcja::buckle(s, modes);
+    } catch (const sekcja::SectionError& e) {
+        raise_section_error(e);
     }
     return outcome_dict(o);
 }
@@ -145,53 +135,83 @@ py::dict buckle(const SectionTuple& t, int modes) {
 // which the count is guaranteed.
 int count_below(const SectionTuple& t, int half_waves, double X) {
     const sekcja::Section s = to_section(t);
-    check(s);
-    py::gil_scoped_release release;
-    return sekcja::count_below(s, half_waves, X);
+    try {
+        py::gil_scoped_release release;
+        return sekcja::count_below(s, half_waves, X);
+    } catch (const sekcja::SectionError& e) {
+        raise_section_error(e);
+    }
 }
 
-// Critical stress (isotropic sections) or strain (laminates) of the section at
-// every length, and the load parameter; NaN where the analysis stopped before
-// the critical load.  The lengths are shared out among `threads` threads (0:
-// one per core).
+// The critical load of the section at every length: (strain, critical stress
+// or None for laminates, load parameter, half-wave number), NaN (half-wave
+// number 0) where the analysis stopped before the critical load.  The mode
+// and the post-buckling coefficients are not computed.  The lengths are
+// shared out among `threads` threads (0: one per core); a thread that cannot
+// be started stops the call with MemoryError once the started ones are joined.
 py::tuple signature(const SectionTuple& t, const std::vector<float>& lengths, int threads) {
     const sekcja::Section base = to_section(t);
     std::vector<sekcja::Section> sections(lengths.size(), base);
     for (std::size_t k = 0; k < lengths.size(); ++k) {
         sections[k].length = lengths[k];
-        check(sections[k]);
     }
+    const std::size_t count = lengths.size();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> values(lengths.size(), nan), roots(lengths.size(), nan);
+    std::vector<double> strain(count, nan), stress(count, nan), roots(count, nan);
+    std::vector<int> half_waves(count, 0);
+    const bool has_stress = sekcja::is_isotropic(base);
+    // The first fault in the order of the lengths, whatever thread met it.
+    std::vector<std::exception_ptr> errors(count);
+    std::string not_started;
     {
         py::gil_scoped_release release;
         unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
-        n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(lengths.size())));
+        n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(std::max<std::size_t>(count, 1))));
         std::atomic<std::size_t> next{0};
-        std::vector<std::exception_ptr> errors(n);
-        const auto work = [&](unsigned w) {
-            try {
-                for (std::size_t k; (k = next.fetch_add(1)) < lengths.size();) {
-                    const sekcja::Outcome o = sekcja::buckle(sections[k]);
+        const auto work = [&]() {
+            for (std::size_t k; (k = next.fetch_add(1)) < count;) {
+                try {
+                    const sekcja::Outcome o = sekcja::buckle(sections[k], 1, sekcja::Stages::critical_load);
                     if (!o.buckling) continue;
                     const sekcja::BucklingResult& b = *o.buckling;
-                    values[k] = b.critical_stress ? static_cast<double>(*b.critical_stress)
-                                                  : static_cast<double>(b.strain);
+                    strain[k] = b.strain;
+                    if (b.critical_stress) stress[k] = *b.critical_stress;
                     roots[k] = b.load_parameter;
+                    half_waves[k] = b.half_waves;
+                } catch (...) {
+                    errors[k] = std::current_exception();
+                    next.store(count);
                 }
-            } catch (...) {
-                errors[w] = std::current_exception();
-                next.store(lengths.size());
             }
         };
         std::vector<std::thread> pool;
-        for (unsigned w = 1; w < n; ++w) pool.emplace_back(work, w);
-        work(0);
+        pool.reserve(n);
+        for (unsigned w = 1; w < n && not_started.empty(); ++w) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::exception& e) {
+                not_started = "thread " + std::to_string(w + 1) + " of " + std::to_string(n) +
+                              " could not be started (" + e.what() + "): give fewer threads";
+                next.store(count);
+            }
+        }
+        if (not_started.empty()) work();
         for (std::thread& th : pool) th.join();
-        for (const std::exception_ptr& e : errors)
-            if (e) std::rethrow_exception(e);
     }
-    return py::make_tuple(to_array(values), to_array(roots));
+    if (!not_started.empty()) {
+        PyErr_SetString(PyExc_MemoryError, ("signature: " + not_started).c_str());
+        throw py::error_already_set();
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!errors[k]) continue;
+        try {
+            std::rethrow_exception(errors[k]);
+        } catch (const sekcja::SectionError& e) {
+            raise_section_error(e, e.field() == "length" ? "lengths[" + std::to_string(k) + "]" : "");
+        }
+    }
+    return py::make_tuple(to_array(strain), has_stress ? py::object(to_array(stress)) : py::object(py::none()),
+                          to_array(roots), to_array(half_waves));
 }
 
 py::tuple isotropic_layer(float h, float E, float nu) {
@@ -206,14 +226,27 @@ void bind_section(py::module_& m) {
     m.attr("MAX_LAYERS") = sekcja::kSectionMaxLayers;
     m.attr("MAX_POINTS") = sekcja::kSectionMaxPoints;
     m.attr("MAX_STEPS") = sekcja::kSectionMaxSteps;
-    m.def("check_section", [](const SectionTuple& t) { check(to_section(t)); }, py::arg("section"),
-          "Checks a section tuple; ValueError naming the plate and field.");
+    m.attr("MAX_MODES") = sekcja::kMaxLowestLoads;
+    m.attr("MAX_SCAN_POINTS") = sekcja::kSectionMaxScanPoints;
+    m.def(
+        "check_section",
+        [](const SectionTuple& t) {
+            try {
+                sekcja::check_section(to_section(t));
+            } catch (const sekcja::SectionError& e) {
+                raise_section_error(e);
+            }
+        },
+        py::arg("section"),
+        "Checks a section tuple; ValueError naming the plate and field (attributes plate, layer, junction, "
+        "field).");
     m.def("buckle", &buckle, py::arg("section"), py::arg("modes") = 1,
           "Critical load, mode and post-buckling coefficients of a section tuple (see sekcja.buckle).");
     m.def("count_below", &count_below, py::arg("section"), py::arg("half_waves"), py::arg("load_parameter"),
           "Buckling loads of a section tuple below a load parameter (see sekcja.count_below).");
     m.def("signature", &signature, py::arg("section"), py::arg("lengths"), py::arg("threads") = 0,
-          "(critical stress or strain, load parameter) of a section tuple at each length, in parallel threads.");
+          "(strain, critical stress or None, load parameter, half-wave number) of a section tuple at each "
+          "length, in parallel threads.");
     m.def("isotropic_layer", &isotropic_layer, py::arg("h"), py::arg("E"), py::arg("nu"),
           "The layer tuple of an isotropic plate (single precision, as the analysis forms it).");
 }

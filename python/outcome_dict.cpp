@@ -22,6 +22,10 @@ py::tuple path(const std::vector<sekcja::PathPoint>& pts) {
     return py::make_tuple(to_array(del), to_array(m));
 }
 
+py::object index_or_none(int from_one) {
+    return from_one > 0 ? py::object(py::int_(from_one - 1)) : py::object(py::none());
+}
+
 py::object optional_float(const std::optional<float>& v) {
     return v ? py::object(py::float_(*v)) : py::object(py::none());
 }
@@ -109,9 +113,29 @@ py::dict outcome_dict(const sekcja::Outcome& o) {
     }
     if (o.mechanism) {
         r["DELKR"] = o.mechanism->DELKR;
-        r["MKR"] = o.mechanism->MKR;
         r["mechanism_path"] = path(o.mechanism->path);
     }
     return r;
 }
 
+
+void raise_section_error(const sekcja::SectionError& e, const std::string& prefix) {
+    std::string text;
+    if (e.plate() > 0) {
+        text = "plates[" + std::to_string(e.plate() - 1) + "]";
+        if (e.layer() > 0) text += ".layers[" + std::to_string(e.layer() - 1) + "]";
+        text += ": " + e.detail();
+    } else if (e.junction() > 0) {
+        text = "angles[" + std::to_string(e.junction() - 1) + "]: " + e.detail();
+    } else {
+        text = e.what();
+    }
+    if (!prefix.empty()) text = prefix + ": " + text;
+    py::object error = py::reinterpret_borrow<py::object>(PyExc_ValueError)(text);
+    error.attr("plate") = index_or_none(e.plate());
+    error.attr("layer") = index_or_none(e.layer());
+    error.attr("junction") = index_or_none(e.junction());
+    error.attr("field") = e.field();
+    PyErr_SetObject(PyExc_ValueError, error.ptr());
+    throw py::error_already_set();
+}

@@ -19,6 +19,7 @@
 #include "driver/deck.hpp"
 #include "driver/sekcja.hpp"
 #include "model/analysis.hpp"
+#include "model/section.hpp"
 #include "output/results.hpp"
 #include "output/stop.hpp"
 #include "outcome_dict.hpp"
@@ -68,15 +69,16 @@ py::dict analyse(float A, float B, float L, float H, float E, float NI, float SI
     } catch (const sekcja::DeckError& e) {
         throw py::value_error(e.what());
     }
-    if (!(1 <= first && first <= last && last <= sekcja::kMaxHalfWaves && step >= 1))
-        throw py::value_error(name + ": half_waves = (" + std::to_string(first) + ", " +
-                              std::to_string(last) + ", " + std::to_string(step) +
-                              ") must satisfy 1 <= first <= last <= " +
-                              std::to_string(sekcja::kMaxHalfWaves) + " and step >= 1");
+    const sekcja::HalfWaveRange hw{first, last, step};
+    try {
+        sekcja::check_half_waves(hw, name);
+    } catch (const sekcja::SectionError& e) {
+        raise_section_error(e);
+    }
     Run r;
     {
         py::gil_scoped_release release;
-        r = run(d, sekcja::HalfWaveRange{first, last, step}, warning_path);
+        r = run(d, hw, warning_path);
     }
     py::dict out = outcome_dict(r.outcome);
     out["results"] = py::bytes(r.results).attr("decode")("ascii");

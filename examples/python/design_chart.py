@@ -78,7 +78,7 @@ def main(argv=None):
     ax.xaxis.set_major_formatter(ScalarFormatter())
     ax.xaxis.set_minor_formatter(NullFormatter())
     ax.set_xlabel("flange slenderness A / H")
-    per_AH = design.flange_slenderness(1.0, 1.0, STEEL["SIGY"])   # lambda_p of A/H = 1
+    per_AH = design.flange_slenderness(1.0, 1.0, STEEL["SIGY"], STEEL["E"])  # lambda_p of A/H = 1
     lam = ax.secondary_xaxis("top", functions=(lambda s: s * per_AH, lambda l: l / per_AH))
     lam.set_xticks([0.3, 0.5, 0.7, 1, 1.5, 2, 3, 5])
     lam.xaxis.set_major_formatter(ScalarFormatter())

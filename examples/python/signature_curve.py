@@ -96,7 +96,7 @@ def main(argv=None):
 
     channel = sekcja.sections.lipped_channel(web=200, flange=70, lip=20, t=2, E=STEEL["E"], nu=STEEL["NI"])
     lengths = np.geomspace(30, 3000, 20 if args.small else 80)
-    channel_stress = sekcja.signature(channel, lengths)
+    channel_stress = sekcja.signature(channel, lengths).stress
     ax2.plot(lengths, channel_stress, "o-", ms=3, color="C2")
     ax2.set_xscale("log")
     ax2.set_xlabel("half-wavelength L [mm]")

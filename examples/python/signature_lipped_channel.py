@@ -27,7 +27,7 @@ def main(argv):
     section = sekcja.sections.lipped_channel(web=200, flange=70, lip=20, t=2, E=2.1e5, nu=0.3)
     lengths = np.geomspace(30, 5000, 80)
     start = time.perf_counter()
-    stress = sekcja.signature(section, lengths)
+    stress = sekcja.signature(section, lengths).stress
     elapsed = time.perf_counter() - start
 
     # the minima of the curve: local buckling, then the distortional mode

@@ -11,17 +11,28 @@ Two rules a designer would compare ``sekcja``'s limit state with:
 
 Both take numbers or numpy arrays (broadcast against each other) and return a
 float for numbers, an array otherwise.  A NaN argument gives NaN; a value that
-is zero, negative or infinite raises ValueError.
+is zero, negative or infinite raises ValueError.  Any consistent units: the
+steel factor eps = sqrt(235/fy) of EN 1993 holds fy in MPa, and is taken here
+as sqrt(235/fy * E/210000), the same for a steel of E = 210 000 MPa and
+unit-free, so lengths in m and stresses in Pa give the same moment in N m as
+mm and MPa give in N mm.
 """
 
 import math
+import warnings
 
 import numpy as np
 
-__all__ = ["en1993_moment", "dsm_moment", "flange_slenderness", "DSM_LIMIT"]
+__all__ = ["en1993_moment", "dsm_moment", "flange_slenderness", "DSM_LIMIT", "STEEL_E", "STEEL_E_BAND"]
 
 #: Local slenderness up to which the direct strength method gives the yield moment.
 DSM_LIMIT = 0.776
+
+#: The modulus of EN 1993's steel, MPa: eps = sqrt(235/fy) assumes it.
+STEEL_E = 210000.0
+#: Moduli, in MPa, taken for steel by sekcja.sweep's M_en1993 (carbon and
+#: stainless steels); EN 1993-1-5's rules are for steel alone.
+STEEL_E_BAND = (190000.0, 220000.0)
 
 
 def _positive(**values):
@@ -39,24 +50,39 @@ def _out(a):
     return float(a) if np.ndim(a) == 0 else a
 
 
-def _eps(fy):
-    return np.sqrt(235.0 / fy)
+def _eps(fy, E):
+    """EN 1993's eps = sqrt(235/fy), fy in MPa, written without units as
+    sqrt(235/fy * E/210000); fy and E are broadcast arrays."""
+    return np.sqrt((235.0 / fy) * (E / STEEL_E))
 
 
-def flange_slenderness(A, HA, fy):
+def _modulus(E, caller):
+    if E is None:
+        warnings.warn(f"{caller} without E is deprecated: it takes fy in MPa then; give E in the unit "
+                      "of fy (eps = sqrt(235/fy * E/210000) holds in any unit)",
+                      DeprecationWarning, stacklevel=3)
+        return STEEL_E
+    return E
+
+
+def flange_slenderness(A, HA, fy, E=None):
     """Plate slenderness of the compression flange, lambda_p = (A/HA) / (28.4 eps sqrt(4)),
-    eps = sqrt(235/fy) (fy in MPa)."""
-    A, HA, fy = _positive(A=A, HA=HA, fy=fy)
-    return _out((A / HA) / (28.4 * _eps(fy) * 2.0))
+    eps = sqrt(235/fy * E/210000) (fy and E in one unit, any)."""
+    A, HA, fy, E = _positive(A=A, HA=HA, fy=fy, E=_modulus(E, "flange_slenderness"))
+    return _out((A / HA) / (28.4 * _eps(fy, E) * 2.0))
 
 
-def en1993_moment(A, B, HA, HB, fy):
+def en1993_moment(A, B, HA, HB, fy, E=None):
     """Elastic bending resistance of the effective box section by EN 1993-1-5 (gamma_M0 = 1).
 
     Centre-line model: two flanges of width A and thickness HA (one in
     compression, one in tension) joined by two webs of depth B and thickness
-    HB; fy the yield stress in MPa (eps = sqrt(235/fy)), lengths in mm.  The
-    effective section is formed in one step (EN 1993-1-5 4.4(3)):
+    HB; fy the yield stress and E Young's modulus, in one stress unit, and
+    lengths in one length unit, any (the moment comes in their product, N mm
+    for N/mm2 and mm): eps = sqrt(235/fy * E/210000), EN 1993's
+    sqrt(235/fy) for a steel of 210 000 MPa.  Without E (deprecated) fy is
+    taken in MPa.  The rules are steel's.  The effective section is formed
+    in one step (EN 1993-1-5 4.4(3)):
 
     1. Compression flange, internal element in uniform compression:
        psi = 1, k_sigma = 4,
@@ -81,8 +107,8 @@ def en1993_moment(A, B, HA, HB, fy):
 
     A fully effective section gives fy * I / (B/2), I = A HA B^2 / 2 + HB B^3 / 6.
     """
-    A, B, HA, HB, fy = _positive(A=A, B=B, HA=HA, HB=HB, fy=fy)
-    eps = _eps(fy)
+    A, B, HA, HB, fy, E = _positive(A=A, B=B, HA=HA, HB=HB, fy=fy, E=_modulus(E, "en1993_moment"))
+    eps = _eps(fy, E)
 
     # 1. compression flange
     lam_f = (A / HA) / (28.4 * eps * 2.0)
@@ -112,7 +138,8 @@ def en1993_moment(A, B, HA, HB, fy):
     I = (af_c * y ** 2 + af_t * (B - y) ** 2
          + aw * B ** 2 / 12.0 + aw * (B / 2.0 - y) ** 2
          - ah * (hole_bot - hole_top) ** 2 / 12.0 - ah * (yh - y) ** 2)
-    return _out(fy * I / np.maximum(y, B - y))
+    # a NaN in E or fy leaves the slenderness NaN, and no comparison with it holds
+    return _out(np.where(np.isnan(eps), np.nan, fy * I / np.maximum(y, B - y)))
 
 
 def dsm_moment(My, Mcrl):

@@ -10,8 +10,9 @@
 - signature: the critical stress (or strain) against the half-wavelength.
 
 Importing this module leaves matplotlib's backend as the user chose it; pass
-`path` to save a picture (the figure is then closed) or `ax` to draw into axes
-of your own.
+`path` to save a picture (a figure made here is then closed) or `ax` to draw
+into axes of your own (their figure stays open, saved to `path` too when
+given).
 """
 
 import math
@@ -28,6 +29,7 @@ def equilibrium_path(result, path=None, ax=None):
     Needs a result that reached the limit state.  Returns the figure."""
     if result.limit_state is None or result.elastic_path is None:
         raise ValueError("the analysis reached no limit state: no equilibrium path to draw")
+    own = ax is None
     fig, ax = _axes(ax, (7.0, 5.0))
     el = result.elastic_path
     ax.plot([0.0, 1.0], [0.0, 1.0], color="0.45", lw=1.2, ls="--", label="pre-buckling")
@@ -48,7 +50,7 @@ def equilibrium_path(result, path=None, ax=None):
     ax.set_ylim(bottom=0.0, top=max(1.25 * ls.moment_ratio, 1.5))
     ax.grid(True, alpha=0.3)
     ax.legend(loc="upper right", fontsize=8)
-    return _finish(fig, path)
+    return _finish(fig, path, own)
 
 
 def _chain(result, heading):
@@ -151,6 +153,7 @@ def buckled_section(result, path=None, ax=None, magnify=None, heading=0.0):
     if magnify is None:
         magnify = 0.12 * extent / umax if umax > 0 else 1.0
     box = not hasattr(result, "section")
+    own = ax is None
     fig, ax = _axes(ax, (6.0, 7.0) if box else (6.5, 6.5))
     for k, (x, y, ux, uy) in enumerate(geo):
         ax.plot(x, y, color="0.55", lw=2.5, solid_capstyle="butt",
@@ -190,28 +193,35 @@ def buckled_section(result, path=None, ax=None, magnify=None, heading=0.0):
                  fontsize=10)
     ax.grid(True, alpha=0.3)
     ax.legend(loc="best", fontsize=8)
-    return _finish(fig, path)
+    return _finish(fig, path, own)
 
 
-def signature(lengths, values, path=None, ax=None, ylabel="critical stress", title=None):
-    """Draws the signature curve, `values` (sekcja.signature) against the
-    half-wavelengths `lengths` on a logarithmic axis; lengths whose analysis
-    stopped (nan) leave a gap.  Saves it to `path` when given.  Returns the
-    figure."""
+def signature(lengths, values=None, path=None, ax=None, ylabel=None, title=None):
+    """Draws the signature curve against the half-wavelength on a logarithmic
+    axis: a result of sekcja.signature (its stress, or its strain for a
+    laminated section), or `lengths` and `values` given apart.  Lengths whose
+    analysis stopped (nan) leave a gap.  Saves it to `path` when given.
+    Returns the figure."""
+    if values is None and hasattr(lengths, "load_parameter"):
+        result = lengths
+        lengths, values = result.lengths, result.values
+        if ylabel is None:
+            ylabel = "critical strain" if result.stress is None else "critical stress"
     lengths = np.asarray(lengths, dtype=float)
     values = np.asarray(values, dtype=float)
     if lengths.shape != values.shape or lengths.ndim != 1:
         raise ValueError("lengths and values must be sequences of the same length")
+    own = ax is None
     fig, ax = _axes(ax, (7.0, 4.5))
     ax.semilogx(lengths, values, "-o", ms=3, color="tab:blue", lw=1.5)
     ax.set_xlabel("half-wavelength")
-    ax.set_ylabel(ylabel)
+    ax.set_ylabel(ylabel or "critical stress")
     ax.set_title(title or "Signature curve", fontsize=10)
     finite = values[np.isfinite(values)]
     if finite.size:
         ax.set_ylim(0.0, 1.1 * float(finite.max()))
     ax.grid(True, which="both", alpha=0.3)
-    return _finish(fig, path)
+    return _finish(fig, path, own)
 
 
 def _axes(ax, size):
@@ -221,9 +231,14 @@ def _axes(ax, size):
     return fig, ax
 
 
-def _finish(fig, path):
+def _finish(fig, path, own):
+    """Lays out and saves the figure; closes it after saving only when it was
+    made here (`own`), never the caller's."""
     fig.tight_layout()
     if path is not None:
-        fig.savefig(path)
-        plt.close(fig)
+        try:
+            fig.savefig(path)
+        finally:
+            if own:
+                plt.close(fig)
     return fig

@@ -34,21 +34,29 @@ the Python list) and the field.
 """
 
 import math
-import numbers
-import re
 from dataclasses import dataclass, field
 from typing import Optional, Sequence, Tuple
 
 import numpy as np
 
 from . import _sekcja
+from ._convert import (f32 as _f32, half_waves as _half_waves, is_whole as _is_whole, number as _number,
+                       whole as _whole)
+from ._results import BucklingResult, buckling_result, signature_result
 
 __all__ = ["Layer", "Plate", "Section", "BucklingResult", "buckle", "signature", "count_below", "EDGES",
-           "DEFAULT_STEPS"]
+           "DEFAULT_STEPS", "MAX_PLATES", "MAX_LAYERS", "MAX_POINTS", "MAX_STEPS"]
 
 #: Edge conditions at the two ends of the chain, in the order of their codes 1..8.
 EDGES = ("antisymmetry", "symmetry", "free", "simple", "simple-held", "clamped",
          "clamped-held", "clamped-fixed")
+
+#: The capacities of the analysis: plates in a chain, layers in a plate,
+#: integration points in the section, steps across one plate.
+MAX_PLATES = _sekcja.MAX_PLATES
+MAX_LAYERS = _sekcja.MAX_LAYERS
+MAX_POINTS = _sekcja.MAX_POINTS
+MAX_STEPS = _sekcja.MAX_STEPS
 
 #: Integration steps across the widest plate when Plate(steps=None), and the
 #: fewest across any plate: see default_steps.
@@ -58,21 +66,6 @@ MIN_STEPS = 4
 # Search window of the critical load, in units of the reference strain:
 # (start, end, step, tolerance), as the console program searches.
 _WINDOW = (0.0, 1.0e5, 0.2, 1.0e-12)
-# A window is refused when its scan would take more points than this (each a
-# march across the whole section): the default window has 5e5.
-_MAX_SCAN_POINTS = 1_000_000
-
-
-def _f32(v) -> float:
-    """The single-precision value of v, as a Python float (inf beyond the range)."""
-    with np.errstate(over="ignore"):
-        return float(np.float32(v))
-
-
-def _number(where, name, v) -> float:
-    if isinstance(v, bool) or not isinstance(v, (numbers.Real, np.floating, np.integer)):
-        raise ValueError(f"{where}: {name} = {v!r} must be a number")
-    return float(v)
 
 
 def _pair(where, name, v) -> Tuple[float, float]:
@@ -113,15 +106,18 @@ class Plate:
         thickness.
     radius: radius of a plate curved across its width; positive turns the way
         a positive junction angle does (see the module's conventions), 0 flat.
-    steps: integration steps across the modelled part, even, 2 to 40, and at
-        most 501 points (steps + 1 per plate) in the section.  Default: 20
-        across the widest modelled part, and steps of at most the same length
-        across the others (at least 4; see default_steps).  The error of the
-        critical load falls with the fourth power of the step length: at 20
-        steps across the widest plate it is about 1e-5 of the converged value
-        in uniform compression, 2e-4 under a steep stress gradient (a zed in
-        bending).  A curved plate takes at least one step per
-        0.9 sqrt(radius * thickness) of its width.
+    steps: integration steps across the modelled part, even, 2 to MAX_STEPS
+        (40), and at most MAX_POINTS (501) points (steps + 1 per plate) in
+        the section.  Default: 20 across the widest modelled part, and steps
+        of at most the same length across the others (at least 4; see
+        default_steps).  The error of the critical load falls with the fourth
+        power of the step length: at 20 steps across the widest plate it is
+        about 1e-5 of the converged value in uniform compression, 2e-4 under
+        a steep stress gradient (a zed in bending).  A curved plate takes at
+        least one step per 0.9 sqrt(radius * thickness) of its width; when
+        that makes more than MAX_STEPS, it is analysed as several plates of
+        at most MAX_STEPS steps, each modelling an equal share of its part,
+        joined at 0 degrees (its mode still comes back as one plate's).
     part: the modelled interval (start, end) as fractions of the width; a half
         flange cut at its centre line is (0, 0.5).
     """
@@ -205,16 +201,22 @@ class Section:
         ref = self.reference
         if ref is None:
             ref = max(range(len(plates)), key=lambda i: _slenderness(plates[i]), default=0)
-        elif isinstance(ref, bool) or not isinstance(ref, (int, np.integer)) or not 0 <= ref < max(len(plates), 1):
+        elif not _is_whole(ref) or not 0 <= ref < max(len(plates), 1):
             raise ValueError(f"reference = {ref!r} must be a plate index, 0 to {len(plates) - 1}")
         object.__setattr__(self, "reference", int(ref))
         if self.angles is None:  # branched or closed
             from .topology import check
             check(self)
-            _check(_raw(self, 1.0, (1, 1, 1), _WINDOW))
+            _sekcja.check_section(_raw(self, 1.0, (1, 1, 1), _WINDOW)[0])
             return
         # Everything else the analysis checks; a length of 1 stands in here.
-        _check(_raw(self, 1.0, (1, 1, 1), _WINDOW))
+        # The plates as given first, so a fault names the plate; then the
+        # plates as analysed, cut where a curved plate needs more steps.
+        whole, _ = _raw(self, 1.0, (1, 1, 1), _WINDOW, split=False)
+        _sekcja.check_section(whole)
+        cut, owners = _raw(self, 1.0, (1, 1, 1), _WINDOW)
+        if len(owners) > len(plates):
+            _sekcja.check_section(cut)
 
     @classmethod
     def from_nodes(cls, nodes, plates, *, E=None, nu=None, load="compression", edges=None,
@@ -320,7 +322,9 @@ def default_steps(plates) -> list:
     """Integration steps of each plate when Plate(steps=None): the widest
     modelled part gets DEFAULT_STEPS, the others an even number of steps of at
     most the same length (at least MIN_STEPS); a curved plate also steps of at
-    most 0.9 sqrt(radius * thickness) (at most 40).
+    most 0.9 sqrt(radius * thickness).  A plate that needs more than MAX_STEPS
+    is cut into as many plates of at most MAX_STEPS, joined at 0 degrees,
+    when it is analysed (see Plate.steps).
 
     The march integrates across each plate with a fourth-order rule whose
     error goes with the fourth power of the step length over the
@@ -347,175 +351,126 @@ def default_steps(plates) -> list:
         n = max(MIN_STEPS, math.ceil(DEFAULT_STEPS * w / widest - 1e-9))
         if math.isfinite(c) and c > 0.0:
             n = max(n, math.ceil(w / (0.9 * c)))
-        out.append(min(40, n + n % 2))
+        out.append(n + n % 2)
     return out
 
 
-def _steps(where, v, default) -> int:
-    if v is None:
-        return default
-    if isinstance(v, bool) or not isinstance(v, (int, np.integer)):
-        raise ValueError(f"{where}: steps = {v!r} must be an even whole number, 2 to 40")
-    # Beyond the C++ int range it is out of 2..40 anyway.
-    return int(max(min(int(v), 2**31 - 1), -2**31))
+def _pieces(steps):
+    """(pieces, steps of each) of a plate that takes `steps` by default."""
+    k = -(-steps // MAX_STEPS)
+    each = -(-steps // k)
+    return k, each + each % 2
 
 
-def _raw(s: Section, length, half_waves, window):
-    """The tuple the compiled module takes (see python/bind_section.cpp)."""
-    plates = []
+def _raw(s: Section, length, half_waves, window, split=True):
+    """The tuple the compiled module takes (see python/bind_section.cpp), and
+    for each of its plates the index of the plate of `s` it models.
+
+    With `split`, a plate whose default steps exceed MAX_STEPS is handed over
+    as several plates, each the same plate with an equal share of its
+    modelled part, joined at 0 degrees: the whole width, stress and radius
+    of every piece are the plate's, so the pieces model it exactly as one
+    plate with all the steps would.  Without it such a plate takes
+    MAX_STEPS (for the checks of the plate's own values)."""
+    if s.angles is None:
+        return _raw_topology(s, length, half_waves, window)
+    plates, owners, angles = [], [], []
     defaults = default_steps(s.plates)
+    given = [_f32(_number(f"angles[{j}]", "angle", a)) for j, a in enumerate(s.angles)]
+    # A chain whose angles do not match its junctions is refused by the check.
+    split = split and len(given) == len(s.plates) - 1
     for i, p in enumerate(s.plates):
         where = f"plates[{i}]"
         layers = _plate_layers(s, i, p)
         sig1, sig2 = _pair(where, "stress", p.stress)
         eta1, eta2 = _pair(where, "part", p.part)
         radius = _number(where, "radius", p.radius)
+        width = _f32(_number(where, "width", p.width))
+        thickness = _f32(_number(where, "thickness", p.thickness))
+        pieces, steps = 1, min(defaults[i], MAX_STEPS)
+        if p.steps is not None:
+            steps = _whole(where, "steps", p.steps)
+        elif split and defaults[i] > MAX_STEPS:
+            pieces, steps = _pieces(defaults[i])
+            count = len(plates) + pieces + len(s.plates) - i - 1
+            points = sum(q[4] + 1 for q in plates) + pieces * (steps + 1)
+            if count > MAX_PLATES or points > MAX_POINTS:
+                raise ValueError(
+                    f"{where}: a curved plate takes a step per 0.9 sqrt(radius * thickness), here "
+                    f"{defaults[i]} steps, more than {MAX_STEPS}, so it is cut into {pieces} plates; the "
+                    f"section then has more than the analysis takes ({MAX_PLATES} plates, {MAX_POINTS} "
+                    "points): give its steps, or fewer plates")
         # The junctions turn the chain towards positive deflection, and the
         # plate-strip equations take the transverse strain as dv/dy - w/R,
         # the deflection positive towards the centre of curvature: a positive
         # radius there turns the plate the way a positive angle does.
+        for j in range(pieces):
+            if plates and split:
+                angles.append(0.0 if j else given[i - 1])
+            ends = [eta1 if k == 0 else eta2 if k == pieces else eta1 + (eta2 - eta1) * k / pieces
+                    for k in (j, j + 1)]
+            plates.append((width, thickness, layers, _f32(radius), steps, _f32(ends[0]), _f32(ends[1]),
+                           _f32(sig1), _f32(sig2)))
+            owners.append(i)
+    if not split:
+        angles = given
+    reference = owners.index(s.reference) + 1 if s.reference in owners else s.reference + 1
+    raw = (_f32(length), plates, angles, _edge(s.start, "start"), _edge(s.end, "end"), reference,
+           half_waves, window)
+    return raw, owners
+
+
+def _raw_topology(s: Section, length, half_waves, window):
+    """_raw of a branched or closed section: the nodes, the nodes of each
+    plate and the edge conditions carry the junctions and the edges, and no
+    plate is cut (a curved plate takes at most MAX_STEPS)."""
+    plates = []
+    defaults = default_steps(s.plates)
+    for i, p in enumerate(s.plates):
+        where = f"plates[{i}]"
+        sig1, sig2 = _pair(where, "stress", p.stress)
+        eta1, eta2 = _pair(where, "part", p.part)
+        steps = _whole(where, "steps", p.steps) if p.steps is not None else min(defaults[i], MAX_STEPS)
         plates.append((_f32(_number(where, "width", p.width)), _f32(_number(where, "thickness", p.thickness)),
-                       layers, _f32(radius), _steps(where, p.steps, defaults[i]),
+                       _plate_layers(s, i, p), _f32(_number(where, "radius", p.radius)), steps,
                        _f32(eta1), _f32(eta2), _f32(sig1), _f32(sig2)))
-    if s.angles is None:
-        # Branched or closed: the nodes, the nodes of each plate and the
-        # edge conditions carry the junctions and the edges.
-        topology = (list(s.nodes), list(s.connectivity),
-                    {k: _edge(v, f"node_edges[{k}]") for k, v in (s.node_edges or {}).items()})
-        return (_f32(length), plates, [], 3, 3, s.reference + 1, half_waves, window, topology)
-    return (_f32(length), plates, [_f32(a) for a in s.angles], _edge(s.start, "start"),
-            _edge(s.end, "end"), s.reference + 1, half_waves, window)
-
-
-_WHERE = re.compile(r"^(plate (\d+)(, layer (\d+))?|junction (\d+)|window): ")
-
-
-def _python_names(message: str) -> str:
-    """Names plates, layers and junctions of a message of the analysis (counted
-    from 1) the way Python indexes them (from 0)."""
-    m = _WHERE.match(message)
-    if not m:
-        return message
-    if m.group(2):
-        where = f"plates[{int(m.group(2)) - 1}]"
-        if m.group(4):
-            where += f".layers[{int(m.group(4)) - 1}]"
-    elif m.group(5):
-        where = f"angles[{int(m.group(5)) - 1}]"
-    else:
-        where = "window"
-    return where + ": " + message[m.end():]
-
-
-def _check(raw):
-    try:
-        _sekcja.check_section(raw)
-    except ValueError as e:
-        raise ValueError(_python_names(str(e))) from None
-
-
-def _half_waves(v):
-    if isinstance(v, (int, np.integer)) and not isinstance(v, bool):
-        return (int(v), int(v), 1)
-    try:
-        hw = tuple(v)
-    except TypeError:
-        hw = ()
-    if len(hw) != 3 or not all(isinstance(m, (int, np.integer)) and not isinstance(m, bool) for m in hw):
-        raise ValueError(f"half_waves = {v!r} must be a whole number or (first, last, step)")
-    first, last, step = (int(m) for m in hw)
-    if not (1 <= first <= last <= 50 and step >= 1):
-        raise ValueError(f"half_waves = {v!r} must satisfy 1 <= first <= last <= 50 and step >= 1")
-    return first, last, min(step, 50)
+    topology = (list(s.nodes), list(s.connectivity),
+                {k: _edge(v, f"node_edges[{k}]") for k, v in (s.node_edges or {}).items()})
+    raw = (_f32(length), plates, [], 3, 3, s.reference + 1, half_waves, window, topology)
+    return raw, list(range(len(s.plates)))
 
 
 def _window(v):
     if v is None:
         return _WINDOW
-    try:
-        w = tuple(v)
-    except TypeError:
-        w = ()
-    if len(w) not in (3, 4):
+    if isinstance(v, (str, bytes)) or not hasattr(v, "__len__") or len(v) not in (3, 4):
         raise ValueError(f"window = {v!r} must be (start, end, step) or (start, end, step, tolerance)")
-    w = tuple(_f32(_number("window", "value", x)) for x in w) + _WINDOW[len(w):]
-    start, end, step, _ = w
-    if not (math.isfinite(start) and math.isfinite(end) and 0.0 <= start < end):
-        raise ValueError(f"window = {v!r}: start and end must satisfy 0 <= start < end, finite")
-    if not (step > 0.0 and math.isfinite(step)):
-        raise ValueError(f"window = {v!r}: step must be a positive finite number")
-    return w
-
-
-def _scan_end(raw) -> float:
-    """Where the scan of `raw` ends: the window's end, or before it the load at
-    which the most compressed fibre would be shortened by its whole length
-    (the strip model means nothing beyond it), as the analysis ends it."""
-    plates, ref = raw[1], raw[5]
-    end = raw[7][1]
-    width, thickness, layers = plates[ref - 1][:3]
-    if not layers:
-        return end
-    _, E1, E2, nu12, _, _ = layers[0]
-    eps0 = math.pi ** 2 * (thickness / width) ** 2 / (12.0 * (1.0 - nu12 * nu12 * E2 / E1))
-    smax = max(max(p[7], p[8]) for p in plates)
-    if eps0 > 0.0 and smax > 0.0:
-        end = min(end, 1.0 / (eps0 * smax))
-    return end
+    return tuple(_f32(_number("window", "value", x)) for x in v) + _WINDOW[len(v):]
 
 
 def _length(v, name="length"):
-    if isinstance(v, bool) or not isinstance(v, (numbers.Real, np.floating, np.integer)):
-        raise ValueError(f"{name} = {v!r} must be a number")
-    v = float(v)
-    if not (v > 0.0 and math.isfinite(_f32(v))):
-        raise ValueError(f"{name} = {v!r} must be a positive finite number")
-    return _f32(v)
-
-
-@dataclass(frozen=True)
-class BucklingResult:
-    """The critical load of a section at one length, its mode and its
-    post-buckling coefficients; fields a stop prevented are None."""
-    section: Section
-    length: float
-    status: int                               # 0 complete, 1 stopped
-    stop: Optional[str]                       # the stop text when stopped
-    load_parameter: Optional[float] = None    # critical load in units of the reference strain
-    eps0: Optional[float] = None              # the reference strain
-    strain: Optional[float] = None            # pre-buckling strain at relative stress 1, at buckling
-    critical_stress: Optional[float] = None   # E of the reference plate times strain; None for laminates
-    half_waves: Optional[int] = None          # half-wave number of the governing mode
-    searched: Tuple[Tuple[int, ...], Tuple[float, ...]] = ((), ())  # half-wave numbers and their roots (nan: none)
-    mode: Optional[list] = None               # PlateMode per plate
-    coefficients: Optional[object] = None     # Coefficients of the governing mode
-    # the `modes` lowest buckling loads of the governing half-wave number,
-    # lowest first (nan where the window holds fewer); the first entries are
-    # load_parameter and critical_stress (critical_stresses: None for laminates)
-    load_parameters: Tuple[float, ...] = ()
-    critical_stresses: Optional[Tuple[float, ...]] = None
-
-    @property
-    def ok(self) -> bool:
-        return self.status == 0
-
-    @property
-    def title(self) -> str:
-        n = len(self.section.plates)
-        return f"{n} plate{'s' if n != 1 else ''}, L = {self.length:.6g}"
+    return _f32(_number("", name, v))
 
 
 def _raw_for(section, length, half_waves, window):
     if not isinstance(section, Section):
         raise ValueError(f"section = {section!r} must be a Section")
-    raw = _raw(section, length, _half_waves(half_waves), _window(window))
-    _check(raw)
-    start, _, step, _ = raw[7]
-    points = (_scan_end(raw) - start) / step
-    if points > _MAX_SCAN_POINTS:
-        raise ValueError(f"window = {window!r}: the scan would take {points:.3g} points, more than "
-                         f"{_MAX_SCAN_POINTS}: take a larger step or an earlier end")
-    return raw
+    return _raw(section, length, _half_waves(half_waves), _window(window))
+
+
+def _modes(raw_modes, owners):
+    """The mode dicts of the analysed plates joined into one per plate of the
+    section: the pieces of a cut plate share their end points."""
+    out = []
+    for piece, (i, m) in enumerate(zip(owners, raw_modes)):
+        if piece and owners[piece - 1] == i:
+            last = out[-1]
+            last["eta"] = np.concatenate([last["eta"], m["eta"][1:]])
+            last["states"] = np.concatenate([last["states"], m["states"][:, 1:]], axis=1)
+            last["eta2"] = m["eta2"]
+        else:
+            out.append(dict(m))
+    return out
 
 
 def buckle(section: Section, length, half_waves=(1, 1, 1), window=None, modes=1) -> BucklingResult:
@@ -529,31 +484,20 @@ def buckle(section: Section, length, half_waves=(1, 1, 1), window=None, modes=1)
     (start, end, step, tolerance) sets where the load parameter is searched,
     in units of the reference strain, and the refinement's tolerance (default
     (0, 1e5, 0.2, 1e-12)); the step is the grid on which roots are
-    bracketed, and no longer decides which root is found.  modes = n (1 to 10)
-    also gives the n lowest loads of the governing half-wave number
+    bracketed, and no longer decides which root is found.  modes = n (1 to
+    MAX_MODES) also gives the n lowest loads of the governing half-wave number
     (load_parameters, critical_stresses).  A stopped analysis is a result
     (status 1, stop holding the text) with what was computed before the stop;
     a refinement that does not converge is such a stop.  Raises ValueError on
-    bad input.  Releases the GIL while it runs."""
-    from . import Coefficients, PlateMode
+    bad input, its attributes plate, layer, junction (indexes from 0, or None)
+    and field saying where.  Releases the GIL while it runs."""
     length = _length(length)
-    if isinstance(modes, bool) or not isinstance(modes, (int, np.integer)) or not 1 <= modes <= 10:
-        raise ValueError(f"modes = {modes!r} must be a whole number from 1 to 10")
-    raw = _raw_for(section, length, half_waves, window)
-    r = _sekcja.buckle(raw, int(modes))
-    kw = dict(section=section, length=length, status=r["status"], stop=r["stop"])
-    for key in ("load_parameter", "eps0", "strain", "critical_stress", "half_waves",
-                "load_parameters", "critical_stresses"):
-        if key in r:
-            kw[key] = r[key]
-    if "searched" in r:
-        ms, roots = r["searched"]
-        kw["searched"] = (tuple(ms), tuple(roots))
+    modes = _whole("", "modes", modes)
+    raw, owners = _raw_for(section, length, half_waves, window)
+    r = _sekcja.buckle(raw, modes)
     if "mode" in r:
-        kw["mode"] = [PlateMode(name=f"plates[{i}]", **p) for i, p in enumerate(r["mode"])]
-    if "coefficients" in r:
-        kw["coefficients"] = Coefficients(**r["coefficients"])
-    return BucklingResult(**kw)
+        r["mode"] = _modes(r["mode"], owners)
+    return buckling_result(section, length, r)
 
 
 def count_below(section: Section, length, stress=None, *, load_parameter=None, half_waves=1) -> int:
@@ -570,15 +514,13 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
     half-wavelength for its stiffness to be formed)."""
     if (stress is None) == (load_parameter is None):
         raise ValueError("give exactly one of stress and load_parameter")
-    if isinstance(half_waves, bool) or not isinstance(half_waves, (int, np.integer)) or not 1 <= half_waves <= 50:
-        raise ValueError(f"half_waves = {half_waves!r} must be a whole number from 1 to 50")
+    m = _whole("", "half_waves", half_waves)
     length = _length(length)
-    raw = _raw_for(section, length, (1, 1, 1), None)
+    raw, _ = _raw_for(section, length, (m, m, 1), None)
     if stress is not None:
         stress = _number("count_below", "stress", stress)
         ref = raw[1][raw[5] - 1]
-        layers = section.plates[section.reference].layers
-        if layers is not None:
+        if section.plates[section.reference].layers is not None:
             raise ValueError("stress needs an isotropic reference plate: give load_parameter")
         _, E1, E2, nu12, _, _ = ref[2][0]
         width, thickness = ref[0], ref[1]
@@ -592,7 +534,7 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
         x = _number("count_below", "load_parameter", load_parameter)
     if not (math.isfinite(x) and x >= 0.0):
         raise ValueError("the trial load must be a finite number, 0 or more")
-    n = _sekcja.count_below(raw, int(half_waves), float(x))
+    n = _sekcja.count_below(raw, m, float(x))
     if n < 0:
         raise ValueError(f"the count is not guaranteed at load parameter {x:.6g}: beyond the strain up to "
                          "which every integration step is narrower than its own buckling width, or "
@@ -601,24 +543,29 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
 
 
 def signature(section: Section, lengths, half_waves=1, window=None, threads=None,
-              refine=True) -> np.ndarray:
-    """The signature curve: the critical stress (the critical strain for a
-    laminated section) at each of `lengths`, computed in parallel threads of
-    the compiled module (one per core unless `threads` says otherwise) without
-    the GIL.  Returns a float array, nan where the analysis of a length
-    stopped.  Each length is searched as buckle() searches it, by count, so
-    no critical load is passed over where two modes cross.  `refine` is
-    accepted for compatibility and has no effect: there is nothing left to
-    search again."""
-    lengths = np.atleast_1d(np.asarray(lengths, dtype=float))
-    if lengths.ndim != 1:
+              refine=True):
+    """The signature curve: the critical load at each of `lengths`, computed in
+    parallel threads of the compiled module (one per core unless `threads`
+    says otherwise) without the GIL.  Only the critical load is computed,
+    neither the mode nor the post-buckling coefficients.
+
+    Returns a SignatureResult: arrays lengths, strain, stress (None for a
+    section with a laminated plate), load_parameter and half_waves (the
+    governing half-wave number), one entry per length, NaN (half-wave number
+    0) where the analysis of a length stopped; ``values`` is the stress, or
+    the strain of a laminated section.
+
+    Each length is searched as buckle() searches it, by count, so no
+    critical load is passed over where two modes cross.  `refine` is accepted
+    for compatibility and has no effect: there is nothing left to search
+    again."""
+    if isinstance(lengths, (str, bytes)) or np.ndim(lengths) > 1:
         raise ValueError("lengths must be a sequence of numbers")
-    values = [_length(v, f"lengths[{k}]") for k, v in enumerate(lengths)]
-    if not values:
-        return np.empty(0)
-    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, (int, np.integer))
-                                or threads < 1):
+    given = np.atleast_1d(np.asarray(lengths, dtype=object))
+    values = [_length(v, f"lengths[{k}]") for k, v in enumerate(given)]
+    if threads is not None and (_whole("", "threads", threads) < 1):
         raise ValueError(f"threads = {threads!r} must be a positive whole number")
-    raw = _raw_for(section, values[0], half_waves, window)
-    curve, _ = _sekcja.signature(raw, values, int(threads or 0))
-    return curve
+    raw, _ = _raw_for(section, values[0] if values else 1.0, half_waves, window)
+    threads = int(threads or 0)
+    strain, stress, roots, hw = _sekcja.signature(raw, values, threads)
+    return signature_result(section, values, strain, stress, roots, hw)

@@ -13,9 +13,12 @@ Both give the same table.  See ``sweep`` for the columns.
 import math
 import os
 import sys
+import types
 from concurrent.futures import ThreadPoolExecutor, as_completed
 
 import numpy as np
+
+from ._convert import is_missing as _missing
 
 __all__ = ["sweep", "ARGUMENTS", "RESULT_COLUMNS"]
 
@@ -43,16 +46,12 @@ _DERIVED_COLUMNS = (
     "Mu",        # ultimate moment, moment_ratio * Mkr
     "Mu_My",     # Mu / My
     "Mcrl",      # member's critical moment, Mkr * member_critical_stress / critical_stress
-    "M_en1993",  # EN 1993-1-5 moment of the effective section (design.en1993_moment)
+    "M_en1993",  # EN 1993-1-5 moment of the effective section (design.en1993_moment), steel rows only
     "M_dsm",     # direct strength method moment (design.dsm_moment)
 )
 RESULT_COLUMNS = _ANALYSIS_COLUMNS + _DERIVED_COLUMNS
 
 _INVALID = 2
-
-
-def _missing(v):
-    return v is None or (isinstance(v, (float, np.floating)) and bool(np.isnan(v)))
 
 
 def _merge(row, fixed):
@@ -84,7 +83,7 @@ def _analyse_row(args):
         return (_INVALID, str(e)) + (math.nan,) * (len(_ANALYSIS_COLUMNS) - 2)
     ls = r.limit_state
     return (r.status, r.stop, _value(r.critical_stress), _value(r.half_waves),
-            math.nan if r.coefficients is None else r.coefficients.ETA,
+            math.nan if r.coefficients is None else r.coefficients.stiffness_ratio,
             math.nan if ls is None else ls.moment_ratio,
             math.nan if ls is None else ls.shortening_ratio,
             _value(r.Io), _value(r.Mkr), _value(r.My),
@@ -160,9 +159,9 @@ def _float_column(values):
     return np.array([math.nan if _missing(v) else v for v in values], dtype=float)
 
 
-def _design_columns(df):
+def _design_columns(df, stress_unit):
     """Mu, Mu_My, Mcrl, M_en1993 and M_dsm from the inputs and the analysis columns."""
-    from .design import dsm_moment, en1993_moment
+    from .design import STEEL_E_BAND, dsm_moment, en1993_moment
     valid = (df["status"] != _INVALID).to_numpy()
 
     def inp(name):
@@ -178,11 +177,17 @@ def _design_columns(df):
     df["Mu"] = Mu
     df["Mu_My"] = Mu / My
     df["Mcrl"] = Mcrl
-    df["M_en1993"] = en1993_moment(inp("A"), inp("B"), H, H, inp("SIGY")) if len(df) else []
+    E = inp("E")
+    low, high = STEEL_E_BAND
+    with np.errstate(invalid="ignore"):
+        steel = (E >= low * stress_unit) & (E <= high * stress_unit)
+    # other materials get NaN in E, and so in the moment
+    df["M_en1993"] = en1993_moment(inp("A"), inp("B"), H, H, inp("SIGY"), np.where(steel, E, np.nan)) \
+        if len(df) else []
     df["M_dsm"] = dsm_moment(My, Mcrl) if len(df) else []
 
 
-def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, **fixed):
+def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, stress_unit=1.0, **fixed):
     """Analyses every row of `rows` and returns one table of inputs and results.
 
     rows
@@ -199,6 +204,9 @@ def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, **
     progress
         show a tqdm progress bar: True, False, or None for "when standard
         error is a terminal".
+    stress_unit
+        1 MPa in the rows' stress unit (1 for N and mm, 1e6 for N and m): it
+        tells steel rows from others for M_en1993 and nothing else.
 
     Returns a DataFrame with the index of `rows` (0, 1, ... for a list), the
     input columns (each argument as analysed, fixed values filled in) and:
@@ -220,13 +228,20 @@ def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, **
     Mu_My                    Mu / My
     Mcrl                     member's critical moment,
                              Mkr * member_critical_stress / critical_stress
-    M_en1993                 design.en1993_moment(A, B, H, H, SIGY)
+    M_en1993                 design.en1993_moment(A, B, H, H, SIGY, E) for steel
+                             rows (E within design.STEEL_E_BAND MPa, in the
+                             rows' unit by stress_unit); NaN for other
+                             materials, aluminium say, as EN 1993-1-5's
+                             rules are steel's
     M_dsm                    design.dsm_moment(My, Mcrl)
     =======================  ====================================================
 
     Values a stop prevented are NaN (<NA> in the half-wave columns, nullable
-    integers, and in member_capped, a nullable boolean).  A row whose values analyse() rejects (ValueError or TypeError)
-    gets status 2 and the error text in ``stop``; it never stops the sweep.
+    integers, and in member_capped, a nullable boolean).  A row whose values
+    analyse() rejects (a value that is no number, a list say, or out of
+    range) gets status 2 and the error text in ``stop``; it never stops the
+    sweep.  A missing value (None, NaN, pd.NA) takes the fixed value, in a
+    DataFrame as in a list of dicts.
     Raises ValueError when no row and no fixed value gives one of the
     arguments, TypeError for a fixed value that is no argument.
     """
@@ -242,6 +257,8 @@ def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, **
         raise ValueError(f"workers = {workers!r} must be at least 1")
     if int(chunk_size) < 1:
         raise ValueError(f"chunk_size = {chunk_size!r} must be at least 1")
+    if not (isinstance(stress_unit, (int, float)) and stress_unit > 0 and math.isfinite(stress_unit)):
+        raise ValueError(f"stress_unit = {stress_unit!r} must be a positive number")
 
     records, index, columns = _table(rows)
     nowhere = [k for k in ARGUMENTS if k not in columns and k not in fixed]
@@ -281,5 +298,16 @@ def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, **
     for c in _ANALYSIS_COLUMNS[2:]:
         if c not in ("half_waves", "member_half_waves", "member_capped"):
             df[c] = df[c].astype(float)
-    _design_columns(df)
+    _design_columns(df, float(stress_unit))
     return df
+
+
+class _CallableModule(types.ModuleType):
+    """sekcja.sweep is this module, and calling it calls its function sweep():
+    ``import sekcja.sweep`` and ``sekcja.sweep(rows)`` both do what they say."""
+
+    def __call__(self, *args, **kwargs):
+        return sweep(*args, **kwargs)
+
+
+sys.modules[__name__].__class__ = _CallableModule

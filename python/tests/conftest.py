@@ -61,3 +61,16 @@ def run_while_ticking(call):
     during = [start] + [x for x in ticks if start <= x <= end] + [end]
     gap = max(b - a for a, b in zip(during, during[1:]))
     return result, end - start, gap
+
+
+def run_long_while_ticking(call, sizes, least=0.25):
+    """run_while_ticking(lambda: call(size)) for each of `sizes` (growing
+    work) in turn, until a call lasts at least `least` s: the work is sized
+    to the machine, long enough against the 1 ms ticks that a call holding
+    the GIL would leave a gap of about its whole length.  Returns the last
+    run's (result, duration, gap)."""
+    for size in sizes:
+        out = run_while_ticking(lambda: call(size))
+        if out[1] >= least:
+            break
+    return out

@@ -39,16 +39,17 @@ def test_values_match_reference_intermediates(box):
     ref = intermediate("box-100x200")
     assert box.status == 0 and box.stop is None
     assert box.critical_stress == pytest.approx(ref["sigma_kr"], rel=1e-8)
-    assert box.critical_stress == np.float32(np.float32(BOX["E"]) * np.float32(box.epsx))
-    assert box.epsx == pytest.approx(ref["EPSX"], rel=1e-8)
+    assert box.critical_stress == np.float32(np.float32(BOX["E"]) * np.float32(box.strain))
+    assert box.strain == pytest.approx(ref["EPSX"], rel=1e-8)
     assert box.load_parameter == pytest.approx(ref["PIER"], rel=1e-8)
     assert box.half_waves == 1
     c = box.coefficients
-    for key in ("A0", "A1", "A1111", "B1111", "A1A0", "A1A1111", "ETA"):
-        assert getattr(c, key) == pytest.approx(ref[key], rel=1e-8), key
+    for key, ref_key in (("A0",) * 2, ("A1",) * 2, ("A1111",) * 2, ("B1111",) * 2, ("A1A0",) * 2,
+                         ("A1A1111",) * 2, ("stiffness_ratio", "ETA")):
+        assert getattr(c, key) == pytest.approx(ref[ref_key], rel=1e-8), key
     assert (box.Mkr, box.My) == pytest.approx((ref["Mkr"], ref["My"]), rel=1e-8)
     assert box.DELKR == pytest.approx(ref["DELKR"], rel=1e-8)
-    assert box.MKR == pytest.approx(ref["MKR"], rel=1e-8)
+    assert box.Mkr == pytest.approx(ref["MKR"], rel=1e-8)  # the moment the mechanism is scaled by
 
 
 def test_limit_state_and_mechanism_are_the_written_records(box):

@@ -80,7 +80,7 @@ def test_buckle_modes_are_checked_and_laminates_have_no_stresses(channel):
 
 def test_signature_by_count_has_no_spike_where_modes_cross(channel):
     lengths = np.linspace(4200, 6300, 15)
-    curve = sekcja.signature(channel, lengths)
+    curve = sekcja.signature(channel, lengths).stress
     # the member's curve falls steadily there; a passed-over pair would show
     # as a value several times its neighbours
     assert np.all(np.diff(curve) < 0)

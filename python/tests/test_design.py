@@ -3,7 +3,8 @@ import pytest
 
 from sekcja import design
 
-# EN 1993-1-5 moments of box sections (centre-line model), worked by hand.
+# EN 1993-1-5 moments of box sections (centre-line model), worked by hand,
+# in N and mm, steel of E = 210 000 MPa.
 # y is measured from the compression flange; "webs" means both webs together.
 EN1993 = [
     pytest.param(
@@ -13,7 +14,7 @@ EN1993 = [
         # web: lambda_p = 20 / (28.4 * 4.8867) = 0.1441 < 0.5 + sqrt(0.14) = 0.8742 -> rho 1
         # I = 2 * 500 * 50^2 + 2 * 5 * 100^3 / 12 = 2 500 000 + 833 333.3 = 3 333 333.3
         # M = 235 * 3 333 333.3 / 50 = 15 666 666.7
-        (100, 100, 5, 5, 235), 15_666_666.67, id="stocky-100x100x5"),
+        (100, 100, 5, 5, 235, 2.1e5), 15_666_666.67, id="stocky-100x100x5"),
     pytest.param(
         # Slender flange 200 x 100 x 2, fy 235.
         # flange: lambda_p = 100 / 56.8 = 1.76056, rho = 1.54056 / 3.09958 = 0.497023,
@@ -25,7 +26,7 @@ EN1993 = [
         # Ieff = 198.809 * 60.0715^2 + 400 * 39.9285^2 + 400 * 100^2 / 12 + 400 * 10.0715^2
         #      = 717 419 + 637 714 + 333 333 + 40 574 = 1 729 041
         # M = 235 * 1 729 041 / 60.0715 = 6 764 012
-        (200, 100, 2, 2, 235), 6_764_012.06, id="slender-flange-200x100x2"),
+        (200, 100, 2, 2, 235, 2.1e5), 6_764_012.06, id="slender-flange-200x100x2"),
     pytest.param(
         # Slender webs 100 x 200, flanges 4, webs 1, fy 355: eps = sqrt(235/355) = 0.813617.
         # flange: lambda_p = 25 / (28.4 * 0.813617 * 2) = 0.54097 < 0.673 -> rho 1
@@ -40,7 +41,7 @@ EN1993 = [
         #   = 16 000 000 + 6 335 + 5 121 587 = 21 127 922;  Ieff = 21 127 922 - 1105.90 * 104.7048^2
         #   = 9 003 791
         # M = 355 * 9 003 791 / 104.7048 (the compression flange is the farther) = 30 527 205
-        (100, 200, 4, 1, 355), 30_527_205.38, id="slender-webs-100x200-4-1"),
+        (100, 200, 4, 1, 355, 2.1e5), 30_527_205.38, id="slender-webs-100x200-4-1"),
     pytest.param(
         # Both slender, 100 x 200 x 1, fy 235 (the bundled deck box-100x200).
         # flange: lambda_p = 1.76056, rho 0.497023, area 49.7023
@@ -53,7 +54,7 @@ EN1993 = [
         # Ieff = 49.7023 * 121.194^2 + 100 * 78.806^2 + 400 * 200^2 / 12 + 400 * 21.194^2
         #        - 90.6938 * 45.3469^2 / 12 - 90.6938 * 72.999^2 = 2 365 233
         # M = 235 * 2 365 233 / 121.194 = 4 586 282
-        (100, 200, 1, 1, 235), 4_586_282.50, id="slender-both-100x200x1"),
+        (100, 200, 1, 1, 235, 2.1e5), 4_586_282.50, id="slender-both-100x200x1"),
 ]
 
 
@@ -66,7 +67,7 @@ def test_en1993_fully_effective_is_the_elastic_moment():
     # I = A H B^2 / 2 + H B^3 / 6 whatever the proportions while nothing is slender
     A, B, H, fy = 60.0, 90.0, 6.0, 460.0
     I = A * H * B ** 2 / 2 + H * B ** 3 / 6
-    assert design.en1993_moment(A, B, H, H, fy) == pytest.approx(fy * I / (B / 2), rel=1e-12)
+    assert design.en1993_moment(A, B, H, H, fy, 2.1e5) == pytest.approx(fy * I / (B / 2), rel=1e-12)
 
 
 def test_en1993_takes_arrays_like_numbers():
@@ -74,7 +75,27 @@ def test_en1993_takes_arrays_like_numbers():
     got = design.en1993_moment(*args)
     assert isinstance(got, np.ndarray)
     assert got == pytest.approx([e for _, e in (p.values for p in EN1993)], rel=1e-6)
-    assert np.isnan(design.en1993_moment(100, np.nan, 1, 1, 235))
+    assert np.isnan(design.en1993_moment(100, np.nan, 1, 1, 235, 2.1e5))
+    assert np.isnan(design.en1993_moment(100, 200, 1, 1, 235, np.nan))
+
+
+@pytest.mark.parametrize("length, stress", [(1.0, 1.0), (1e-3, 1e6), (1e-3, 1e3), (25.4, 1.0 / 6.894757)],
+                         ids=["N, mm", "N, m", "kN, m", "lbf, in"])
+def test_en1993_moment_in_any_consistent_units(length, stress):
+    # The slender-flange box in N and m gave 53.6 N m where N and mm give
+    # 6.76e6 N mm: eps = sqrt(235/fy) took fy = 235e6 Pa for MPa.
+    A, B, H, fy, E = 200.0, 100.0, 2.0, 235.0, 2.1e5
+    in_mm = design.en1993_moment(A, B, H, H, fy, E)
+    got = design.en1993_moment(A * length, B * length, H * length, H * length, fy * stress, E * stress)
+    assert got == pytest.approx(in_mm * stress * length ** 3, rel=1e-12)
+    assert design.flange_slenderness(A * length, H * length, fy * stress, E * stress) == \
+        pytest.approx(design.flange_slenderness(A, H, fy, E), rel=1e-12)
+
+
+def test_en1993_moment_without_a_modulus_is_deprecated_and_takes_mpa():
+    with pytest.warns(DeprecationWarning, match="give E in the unit of fy"):
+        old = design.en1993_moment(200, 100, 2, 2, 235)
+    assert old == design.en1993_moment(200, 100, 2, 2, 235, 2.1e5)
 
 
 DSM = [
@@ -112,10 +133,11 @@ def test_dsm_moment_takes_arrays_and_passes_nan():
 
 
 @pytest.mark.parametrize("call, name", [
-    (lambda: design.en1993_moment(0, 200, 1, 1, 235), "A"),
-    (lambda: design.en1993_moment(100, 200, 1, -1, 235), "HB"),
-    (lambda: design.en1993_moment(100, 200, 1, 1, np.inf), "fy"),
-    (lambda: design.en1993_moment([100, 100], [200, 0], 1, 1, 235), "B"),
+    (lambda: design.en1993_moment(0, 200, 1, 1, 235, 2.1e5), "A"),
+    (lambda: design.en1993_moment(100, 200, 1, -1, 235, 2.1e5), "HB"),
+    (lambda: design.en1993_moment(100, 200, 1, 1, np.inf, 2.1e5), "fy"),
+    (lambda: design.en1993_moment([100, 100], [200, 0], 1, 1, 235, 2.1e5), "B"),
+    (lambda: design.en1993_moment(100, 200, 1, 1, 235, 0.0), "E"),
     (lambda: design.dsm_moment(-5, 10), "My"),
     (lambda: design.dsm_moment(5, 0), "Mcrl"),
 ])

@@ -25,7 +25,7 @@ def same_results(a, b, rel=1e-9):
     assert a.half_waves == b.half_waves
     assert a.load_parameter == pytest.approx(b.load_parameter, rel=rel)
     assert a.strain == pytest.approx(b.strain, rel=rel)
-    for name in ("A0", "A1", "A1111", "B1111", "ETA"):
+    for name in ("A0", "A1", "A1111", "B1111", "stiffness_ratio"):
         assert getattr(a.coefficients, name) == pytest.approx(getattr(b.coefficients, name), rel=rel)
 
 

@@ -1,7 +1,7 @@
 from concurrent.futures import ThreadPoolExecutor
 
 import sekcja
-from conftest import run_while_ticking
+from conftest import run_long_while_ticking
 
 CASES = [
     dict(A=100, B=200, L=300, H=1, E=2.1e5, NI=0.3, SIGY=235),
@@ -34,10 +34,9 @@ def test_threads_give_the_sequential_results():
 def test_analysis_runs_without_the_gil():
     # A Python thread ticking every millisecond keeps ticking while the main
     # thread is inside a long analysis (a very short column: the critical-load
-    # scan runs up to a load parameter of about 2800, some 0.4 s); holding
-    # the GIL would leave a gap as long as the analysis.
-    r, duration, gap = run_while_ticking(
-        lambda: sekcja.analyse(A=100, B=100, L=1.5, H=0.5, E=2.1e5, NI=0.3, SIGY=235))
+    # scan runs far, the shorter the column the further); holding the GIL
+    # would leave a gap as long as the analysis.
+    r, duration, gap = run_long_while_ticking(
+        lambda L: sekcja.analyse(A=100, B=100, L=L, H=0.5, E=2.1e5, NI=0.3, SIGY=235), [3.0, 1.5, 0.75, 0.4])
     assert r.stop == "MOMENT KRYTYCZNY WIEKSZY OD MOMENTU PLYNIECIA"
-    assert duration > 0.2
     assert gap < 0.5 * duration

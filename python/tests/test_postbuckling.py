@@ -43,7 +43,7 @@ def test_lipped_channel_stiffness_ratio_for_every_mode(L, lo, hi):
     # Euler column: every fibre shortens alike, no stiffness is left.
     r = sekcja.buckle(sekcja.sections.lipped_channel(200, 70, 20, 2, E, NU), L)
     assert r.status == 0, r.stop
-    assert lo <= r.coefficients.ETA <= hi
+    assert lo <= r.coefficients.stiffness_ratio <= hi
     assert r.coefficients.B1111 >= 0.0
 
 
@@ -53,12 +53,12 @@ def test_euler_columns_keep_no_stiffness_after_buckling():
     strip = Section([Plate(10, 1)], [], start="free", end="free", E=E, nu=NU)
     r = sekcja.buckle(strip, 500.0, window=(0.0, 0.01, 1e-5))
     assert r.critical_stress == pytest.approx(math.pi ** 2 * E / (12 * 500.0 ** 2), rel=1e-3)
-    assert 0.0 <= r.coefficients.ETA < 1e-6
+    assert 0.0 <= r.coefficients.stiffness_ratio < 1e-6
     ply = lambda a: Layer(0.5, E1=140e3, E2=10e3, nu12=0.3, G12=5e3, angle=a)
     cross = Section([Plate(10, 1, layers=[ply(0), ply(90)])], [], start="simple", end="simple")
     r = sekcja.buckle(cross, 500.0)
     assert r.status == 0, r.stop
-    assert 0.0 <= r.coefficients.ETA < 1e-6
+    assert 0.0 <= r.coefficients.stiffness_ratio < 1e-6
 
 
 def test_a_mode_without_deflection_keeps_the_critical_load():
@@ -72,7 +72,7 @@ def test_a_mode_without_deflection_keeps_the_critical_load():
     assert (r.status, r.stop) == (1, "BLAD W POSTACI WYBOCZENIA")
     assert r.critical_stress == pytest.approx(euler, rel=2e-3)
     assert r.mode is None and r.coefficients is None
-    assert sekcja.signature(strip, [500.0])[0] == pytest.approx(r.critical_stress)
+    assert sekcja.signature(strip, [500.0]).stress[0] == pytest.approx(r.critical_stress)
 
 
 # ---- the stress where the integrals take it ---------------------------------------
@@ -86,7 +86,8 @@ def test_plate_in_bending_reversed_or_split():
     split = Section([Plate(100, 1, stress=(1, -1), steps=20, part=(0, 0.5)),
                      Plate(100, 1, stress=(1, -1), steps=20, part=(0.5, 1))], [0.0],
                     start="simple", end="simple", E=E, nu=NU)
-    etas = [sekcja.buckle(s, 66.7).coefficients.ETA for s in (given, reversed_chain(given), split)]
+    etas = [sekcja.buckle(s, 66.7).coefficients.stiffness_ratio
+            for s in (given, reversed_chain(given), split)]
     assert etas == pytest.approx([etas[0]] * 3, abs=1e-5)
 
 
@@ -103,9 +104,9 @@ def test_plate_in_bending_with_symmetry_edges_has_its_mode():
     assert r.status == 0, r.stop
     assert r.load_parameter == pytest.approx(rr.load_parameter, rel=1e-7)
     np.testing.assert_allclose(deflection(r), deflection(rr)[::-1], atol=1e-5)
-    assert r.coefficients.ETA == pytest.approx(rr.coefficients.ETA, abs=1e-5)
+    assert r.coefficients.stiffness_ratio == pytest.approx(rr.coefficients.stiffness_ratio, abs=1e-5)
     lengths = np.linspace(10.0, 400.0, 40)
-    assert not np.isnan(sekcja.signature(s, lengths)).any()
+    assert not np.isnan(sekcja.signature(s, lengths).stress).any()
 
 
 # ---- curved plates: the position terms ------------------------------------------------
@@ -119,7 +120,7 @@ def test_curved_panel_in_bending_and_its_reverse(angle):
     s = sekcja.sections.cylinder_panel(100.0, 1.0, angle, E, NU, load="bending", steps=40)
     a, b = sekcja.buckle(s, 20.0), sekcja.buckle(reversed_chain(s), 20.0)
     assert b.strain == pytest.approx(a.strain, rel=1e-6)
-    assert b.coefficients.ETA == pytest.approx(a.coefficients.ETA, abs=1e-5)
+    assert b.coefficients.stiffness_ratio == pytest.approx(a.coefficients.stiffness_ratio, abs=1e-5)
 
 
 # ---- mirror images of laminated sections -----------------------------------------------
@@ -137,4 +138,4 @@ def test_mirror_image_of_a_laminated_channel_buckles_alike(angles):
     for L in (80.0, 400.0):
         a, b = sekcja.buckle(s, L), sekcja.buckle(m, L)
         assert b.strain == pytest.approx(a.strain, rel=1e-6), L
-        assert b.coefficients.ETA == pytest.approx(a.coefficients.ETA, abs=1e-5), L
+        assert b.coefficients.stiffness_ratio == pytest.approx(a.coefficients.stiffness_ratio, abs=1e-5), L

@@ -237,10 +237,10 @@ def test_box_helper_gives_the_console_programs_buckling(d):
     s = sekcja.sections.box(d["A"], d["B"], d["H"], d["H"], d["E"], d["NI"])
     b = sekcja.buckle(s, d["L"])
     assert (b.critical_stress, b.strain, b.load_parameter, b.half_waves) == \
-           (a.critical_stress, a.epsx, a.load_parameter, a.half_waves)
+           (a.critical_stress, a.strain, a.load_parameter, a.half_waves)
     # the coefficients: the box's own formulas there, those for any mode here
     # (test_postbuckling.py), within 2 % for the box's local mode
-    assert b.coefficients.ETA == pytest.approx(a.coefficients.ETA, rel=0.02)
+    assert b.coefficients.stiffness_ratio == pytest.approx(a.coefficients.stiffness_ratio, rel=0.02)
     for ma, mb in zip(a.mode, b.mode):
         assert np.array_equal(ma.eta, mb.eta) and np.array_equal(ma.states, mb.states)
 
@@ -345,14 +345,14 @@ def channel():
 @pytest.mark.parametrize("kw, message", [
     (dict(length=0.0), r"length = 0"),
     (dict(length=math.nan), r"length = nan"),
-    (dict(length=1e39), r"length = 1e\+39"),
+    (dict(length=1e39), r"length = inf must be a positive finite number"),  # as analysed, single precision
     (dict(length="1"), r"length = '1' must be a number"),
     (dict(length=100.0, half_waves=(0, 1, 1)), r"half_waves"),
     (dict(length=100.0, half_waves=(1, 51, 1)), r"half_waves"),
     (dict(length=100.0, half_waves=(2, 1)), r"half_waves"),
-    (dict(length=100.0, window=(0.0, 10.0, 0.0)), r"window .* step"),
-    (dict(length=100.0, window=(5.0, 1.0, 0.1)), r"window .* start and end"),
-    (dict(length=100.0, window=(0.0, 1e5, 1e-5)), r"window .* the scan would take"),
+    (dict(length=100.0, window=(0.0, 10.0, 0.0)), r"window: step = 0"),
+    (dict(length=100.0, window=(5.0, 1.0, 0.1)), r"window \(5, 1\) must satisfy 0 <= start < end"),
+    (dict(length=100.0, window=(0.0, 1e5, 1e-5)), r"window: the scan would take"),
     (dict(length=100.0, window=(0.0, 10.0, 0.1, 0.0)), r"window: tolerance"),
 ], ids=lambda v: str(v) if isinstance(v, str) else None)
 def test_bad_arguments_of_buckle(channel, kw, message):
@@ -361,7 +361,7 @@ def test_bad_arguments_of_buckle(channel, kw, message):
 
 
 @pytest.mark.parametrize("lengths, message", [
-    ([100.0, -1.0], r"lengths\[1\] = -1"),
+    ([100.0, -1.0], r"lengths\[1\]: length = -1"),
     ([[100.0]], r"lengths must be a sequence"),
 ])
 def test_bad_lengths_of_signature(channel, lengths, message):

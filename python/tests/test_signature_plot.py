@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import sekcja
-from conftest import run_while_ticking
+from conftest import run_long_while_ticking
 from sekcja import Layer, Plate, Section, plot
 
 E, NU = 2.1e5, 0.3
@@ -25,27 +25,56 @@ def channel():
 
 def test_signature_is_buckle_at_every_length(channel):
     lengths = np.geomspace(40, 1000, 9)
-    curve = sekcja.signature(channel, lengths)
-    assert curve.dtype == np.float64 and curve.shape == lengths.shape
-    assert list(curve) == [sekcja.buckle(channel, L, half_waves=1).critical_stress for L in lengths]
+    sig = sekcja.signature(channel, lengths)
+    assert isinstance(sig, sekcja.SignatureResult) and len(sig) == len(lengths)
+    runs = [sekcja.buckle(channel, L, half_waves=1) for L in lengths]
+    assert list(sig.stress) == [r.critical_stress for r in runs]
+    assert list(sig.strain) == [r.strain for r in runs]
+    assert list(sig.load_parameter) == [r.load_parameter for r in runs]
+    assert list(sig.half_waves) == [r.half_waves for r in runs]
+    assert list(sig.lengths) == [r.length for r in runs]
     # the same, length by length, whatever the number of threads
-    assert np.array_equal(sekcja.signature(channel, lengths, threads=1), curve)
-    assert np.array_equal(sekcja.signature(channel, lengths[::-1], threads=2), curve[::-1])
+    assert sekcja.signature(channel, lengths, threads=1) == sig
+    assert np.array_equal(sekcja.signature(channel, lengths[::-1], threads=2).stress, sig.stress[::-1])
 
 
-def test_signature_of_a_laminate_is_a_strain():
+def test_signature_searches_the_half_wave_range_like_buckle(channel):
+    lengths = [300.0, 900.0]
+    sig = sekcja.signature(channel, lengths, half_waves=(1, 4, 1), refine=False)
+    runs = [sekcja.buckle(channel, L, half_waves=(1, 4, 1)) for L in lengths]
+    assert list(sig.half_waves) == [r.half_waves for r in runs] and max(sig.half_waves) > 1
+    assert list(sig.stress) == [r.critical_stress for r in runs]
+
+
+def test_signature_of_a_laminate_is_a_strain_without_a_stress():
     layers = [Layer(0.25, 140e3, 10e3, 0.3, 5e3, a) for a in (0, 90, 90, 0)]
     s = Section([Plate(100, 1, layers=layers)], [], start="simple", end="simple")
-    curve = sekcja.signature(s, [50.0, 100.0, 200.0])
-    assert list(curve) == [sekcja.buckle(s, L).strain for L in (50.0, 100.0, 200.0)]
+    sig = sekcja.signature(s, [50.0, 100.0, 200.0])
+    assert sig.stress is None and sig.values is sig.strain
+    assert list(sig.strain) == [sekcja.buckle(s, L).strain for L in (50.0, 100.0, 200.0)]
+
+
+def test_an_isotropic_plate_given_as_a_layer_has_a_stress():
+    # E/(2(1+nu)) in double precision, rounded, is not bit for bit the
+    # analysis's own (E/2)/(nu+1) in single precision: the signature gave a
+    # strain (3.6e-4) where the plain plate gave a stress (25.3)
+    E_al, nu = 7e4, 0.3
+    one = Layer(1, E_al, E_al, nu, E_al / (2 * (1 + nu)))
+    plain = Section([Plate(100, 1, E=E_al, nu=nu)], [], start="simple", end="simple")
+    layered = Section([Plate(100, 1, layers=[one])], [], start="simple", end="simple")
+    a, b = (sekcja.signature(s, [100.0]) for s in (plain, layered))
+    assert b.stress is not None and sekcja.buckle(layered, 100.0).critical_stress is not None
+    np.testing.assert_allclose(b.stress, a.stress, rtol=1e-6)
+    np.testing.assert_allclose(a.stress, 25.3, rtol=1e-3)
 
 
 def test_signature_is_nan_where_the_analysis_stops():
     # a simply supported plate: k = 4 at L = b, k = 18.06 at L = b/4,
     # beyond a window that ends at 5
     s = sekcja.sections.plate(100, 1, E, NU)
-    curve = sekcja.signature(s, [100.0, 25.0], window=(0.0, 5.0, 0.2), refine=False)
-    assert curve[0] == sekcja.buckle(s, 100.0).critical_stress and math.isnan(curve[1])
+    sig = sekcja.signature(s, [100.0, 25.0], window=(0.0, 5.0, 0.2), refine=False)
+    assert sig.stress[0] == sekcja.buckle(s, 100.0).critical_stress and math.isnan(sig.stress[1])
+    assert math.isnan(sig.strain[1]) and math.isnan(sig.load_parameter[1]) and sig.half_waves[1] == 0
     assert sekcja.buckle(s, 25.0, window=(0.0, 5.0, 0.2)).status == 1
 
 
@@ -56,13 +85,13 @@ def test_signature_finds_the_roots_a_scan_passes_over(channel):
     # in halves of the channel, each have one root there; the count finds
     # the lower of the two at every length.
     lengths = [1800.0, 2300.0, 4400.0, 4700.0, 5000.0]
-    curve = sekcja.signature(channel, lengths)
+    curve = sekcja.signature(channel, lengths).stress
 
     def half(end):
         return Section([Plate(20, 2), Plate(70, 2), Plate(200, 2, part=(0.0, 0.5))], [90, 90],
                        start="free", end=end, E=E, nu=NU)
 
-    families = [sekcja.signature(half(end), lengths) for end in ("symmetry", "antisymmetry")]
+    families = [sekcja.signature(half(end), lengths).stress for end in ("symmetry", "antisymmetry")]
     np.testing.assert_allclose(curve, np.minimum(*families), rtol=1e-4)  # steps of 10 and 5 mm across the web
 
 
@@ -70,14 +99,13 @@ def test_buckle_and_signature_release_the_gil():
     # a long scan: a plate so short against its integration steps (half-
     # wavelength 12.5, steps of 5) that its stiffness, and so the count,
     # cannot be formed, and whose critical load lies beyond a finely stepped
-    # window: the search scans the window
+    # window, the finer the longer: the search scans the window
     s = sekcja.sections.plate(100, 1, E, NU)
-    window = (0.0, 17.0, 0.0005)
-    calls = [lambda: sekcja.buckle(s, 12.5, window=window),
-             lambda: sekcja.signature(s, [12.5, 12.0], window=window, threads=1)]
+    steps = [0.004, 0.002, 0.001, 0.0005, 0.00025, 0.0001]
+    calls = [lambda step: sekcja.buckle(s, 12.5, window=(0.0, 17.0, step)),
+             lambda step: sekcja.signature(s, [12.5, 12.0], window=(0.0, 17.0, step), threads=1)]
     for call in calls:
-        _, duration, gap = run_while_ticking(call)
-        assert duration > 0.1
+        _, duration, gap = run_long_while_ticking(call, steps)
         assert gap < 0.5 * duration
 
 
@@ -139,8 +167,8 @@ def test_pictures_of_any_section(channel, tmp_path):
     assert "Buckling mode" in title and f"\u03c3cr = {r.critical_stress:.4g}" in title
     assert (tmp_path / "mode.png").read_bytes()[:8] == PNG
     lengths = [50.0, 100.0, 200.0]
-    fig = plot.signature(lengths, sekcja.signature(channel, lengths), tmp_path / "sig.png")
-    assert fig.axes[0].get_xscale() == "log"
+    fig = plot.signature(sekcja.signature(channel, lengths), path=tmp_path / "sig.png")
+    assert fig.axes[0].get_xscale() == "log" and fig.axes[0].get_ylabel() == "critical stress"
     assert (tmp_path / "sig.png").read_bytes()[:8] == PNG
     with pytest.raises(ValueError, match="same length"):
         plot.signature([1.0, 2.0], [1.0])

@@ -49,13 +49,13 @@ def expected_row(args):
     My = nan_if_none(r.My)
     return dict(
         status=r.status, stop=r.stop, critical_stress=nan_if_none(r.critical_stress),
-        half_waves=r.half_waves, ETA=math.nan if r.coefficients is None else r.coefficients.ETA,
+        half_waves=r.half_waves, ETA=math.nan if r.coefficients is None else r.coefficients.stiffness_ratio,
         moment_ratio=math.nan if ls is None else ls.moment_ratio,
         shortening_ratio=math.nan if ls is None else ls.shortening_ratio,
         Io=nan_if_none(r.Io), Mkr=nan_if_none(r.Mkr), My=My,
         member_critical_stress=nan_if_none(r.member_critical_stress),
         member_half_waves=r.member_half_waves, member_capped=r.member_capped, Mu=Mu, Mu_My=Mu / My, Mcrl=Mcrl,
-        M_en1993=design.en1993_moment(args["A"], args["B"], args["H"], args["H"], args["SIGY"]),
+        M_en1993=design.en1993_moment(args["A"], args["B"], args["H"], args["H"], args["SIGY"], args["E"]),
         M_dsm=math.nan if math.isnan(Mcrl) else design.dsm_moment(My, Mcrl),
         **args)
 
@@ -102,8 +102,11 @@ BAD = [
     (dict(H=0), "arguments: H (wall thickness) = 0 must be a positive number"),
     (dict(NI=0.7), "arguments: NI (Poisson's ratio) = 0.7 must satisfy -1 < NI <= 0.5"),
     (dict(L=math.inf), "arguments: L (length) = inf must be a finite positive number"),
-    (dict(A="wide"), "could not convert string to float: 'wide'"),
-    (dict(B=[1, 2]), "only size-1 arrays"),
+    (dict(A="wide"), "arguments: A = 'wide' must be a number"),
+    (dict(B=[1, 2]), "arguments: B = [1, 2] must be a number"),
+    # one number in a list: analysed before, then the whole sweep raised
+    (dict(A=[100.0]), "arguments: A = [100.0] must be a number"),
+    (dict(SIGY="235"), "arguments: SIGY = '235' must be a number"),
 ]
 
 
@@ -139,6 +142,28 @@ def test_a_data_frame_keeps_its_index_and_other_columns():
     assert df.loc[20, "My"] == r.My
 
 
+def test_a_missing_value_of_any_kind_takes_the_fixed_value():
+    # pd.NA in a list of dicts was taken for a value (the row became invalid),
+    # though a DataFrame's <NA> took the fixed one
+    rows = [dict(BOX, SIGY=None), dict(BOX, SIGY=math.nan), dict(BOX, SIGY=pd.NA), dict(BOX, SIGY=np.float32("nan"))]
+    df = sekcja.sweep(rows, SIGY=235)
+    assert list(df["status"]) == [0] * 4 and list(df["SIGY"]) == [235] * 4
+    assert df["critical_stress"].nunique() == 1
+
+
+def test_the_steel_rule_is_applied_to_steel_rows_only():
+    # E within 190 000 to 220 000 MPa, in the rows' unit: aluminium (70 000)
+    # got a steel moment before; in N and m the steel row keeps its moment
+    aluminium = dict(BOX, E=7e4, NI=0.33, SIGY=160)
+    df = sekcja.sweep([BOX, aluminium])
+    assert df.loc[0, "M_en1993"] == design.en1993_moment(100, 200, 1, 1, 355, 2.1e5)
+    assert math.isnan(df.loc[1, "M_en1993"]) and df.loc[1, "status"] == 0
+    in_m = dict(A=0.1, B=0.2, L=0.3, H=0.001, E=2.1e11, NI=0.3, SIGY=355e6)
+    df_m = sekcja.sweep([in_m], stress_unit=1e6)
+    assert df_m.loc[0, "M_en1993"] == pytest.approx(df.loc[0, "M_en1993"] * 1e-3, rel=1e-5)
+    assert math.isnan(sekcja.sweep([in_m]).loc[0, "M_en1993"])  # taken for MPa: no steel
+
+
 @pytest.mark.parametrize("progress, shown", [(True, True), (False, False), (None, False)])
 def test_progress_bar(progress, shown, capsys):
     # under pytest standard error is no terminal: None shows nothing
@@ -160,6 +185,7 @@ def test_no_rows_give_an_empty_table():
     (lambda: sekcja.sweep([{**BOX, "Mu": 1.0}]), ValueError, "Mu"),
     (lambda: sekcja.sweep([BOX], workers=0), ValueError, "workers"),
     (lambda: sekcja.sweep([BOX], workers=2, client=object()), ValueError, "workers"),
+    (lambda: sekcja.sweep([BOX], stress_unit=0), ValueError, "stress_unit"),
 ])
 def test_caller_mistakes_raise(call, error, match):
     with pytest.raises(error, match=match):

@@ -95,7 +95,7 @@ def test_the_general_engine_gives_the_chains_roots(L):
     # the chain's determinant and the assembled stiffness (symmetric part)
     # agree to the integrator's asymmetry
     assert b.load_parameter == pytest.approx(a.load_parameter, rel=1e-6)
-    assert b.coefficients.ETA == pytest.approx(a.coefficients.ETA, rel=1e-4, abs=1e-5)
+    assert b.coefficients.stiffness_ratio == pytest.approx(a.coefficients.stiffness_ratio, rel=1e-4, abs=1e-5)
     for p, q in zip(a.mode, b.mode):
         assert abs(abs(q.states[4]).max() - abs(p.states[4]).max()) <= 1e-4 * 2.0
 
@@ -117,13 +117,13 @@ def test_mirror_images_buckle_alike(make, L):
     a, b = sekcja.buckle(s, L), sekcja.buckle(s.mirrored(), L)
     assert a.ok and b.ok
     assert b.load_parameter == pytest.approx(a.load_parameter, rel=1e-9)
-    assert b.coefficients.ETA == pytest.approx(a.coefficients.ETA, rel=1e-4)
+    assert b.coefficients.stiffness_ratio == pytest.approx(a.coefficients.stiffness_ratio, rel=1e-4)
 
 
 def test_signature_of_an_i_section_matches_buckle():
     s = sections.i_section(200, 100, 2, 3, E, NU)
     lengths = [100.0, 400.0, 2000.0]
-    curve = sekcja.signature(s, lengths, threads=2)
+    curve = sekcja.signature(s, lengths, threads=2).stress
     for L, v in zip(lengths, curve):
         assert v == pytest.approx(sekcja.buckle(s, L).critical_stress, rel=1e-12)
 
@@ -144,8 +144,8 @@ def test_a_closed_cylinder_of_curved_plates():
     classical = E * t / (R * math.sqrt(3 * (1 - NU ** 2)))
     half_wave = math.pi * math.sqrt(R * t) / (12 * (1 - NU ** 2)) ** 0.25
     lengths = [f * half_wave for f in (1.0, 1.5, 2.0, 2.5, 3.0)]
-    four = sekcja.signature(closed_cylinder(4), lengths, refine=False)
-    eight = sekcja.signature(closed_cylinder(8), lengths, refine=False)
+    four = sekcja.signature(closed_cylinder(4), lengths).stress
+    eight = sekcja.signature(closed_cylinder(8), lengths).stress
     assert eight == pytest.approx(four, rel=5e-3)
     assert min(four) == pytest.approx(classical, rel=0.02)
 

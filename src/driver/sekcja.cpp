@@ -333,7 +333,7 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
     for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
 
     for (int m = 0; m <= kMaxHalfWaves; ++m) a.PIERM_found[m] = false;
-    const int passes = (a.MKON - a.MPOCZ + a.MKROK) / a.MKROK;
+    const int passes = half_wave_count(HalfWaveRange{a.MPOCZ, a.MKON, a.MKROK});
     a.MODM_first = a.MPOCZ;
     a.MODM_step = a.MKROK;
     a.MODM_points = 0;
@@ -390,7 +390,7 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
             a.PIERM[a.M] = a.PIER;
             a.PIERM_found[a.M] = true;
             if (!mode_stop[a.M].empty()) {
-                a.M += a.MKROK;
+                if (pass < passes) a.M += a.MKROK;
                 continue;
             }
             // Scale the mode so its largest deflection is +HP(1), whatever its
@@ -404,7 +404,7 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
                         a.modm(a.M, i, j, p) = static_cast<float>(a.mode(i, j, p));
                     }
         }
-        a.M += a.MKROK;
+        if (pass < passes) a.M += a.MKROK;  // no step past the last (a step may be near INT_MAX)
     }
 
     // The governing mode is the lowest root; a later half-wave number with an
@@ -418,7 +418,7 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
             a.MMIN = a.M;
             a.PMIN = a.PIERM[a.M];
         }
-        a.M += a.MKROK;
+        if (pass < passes) a.M += a.MKROK;  // no step past the last (a step may be near INT_MAX)
     }
     if (a.MMIN == 0) throw Stop(stops::kNoCriticalLoad);
 
@@ -448,7 +448,7 @@ void coefficients_phase(Analysis& a, bool any_section) {
         WSPOL(a);
 }
 
-BucklingResult buckling_result(const Analysis& a, bool isotropic) {
+BucklingResult buckling_result(const Analysis& a, bool isotropic, bool mode) {
     BucklingResult r;
     r.load_parameter = a.PMOD[1];
     r.half_waves = a.MMOD[1];
@@ -457,9 +457,12 @@ BucklingResult buckling_result(const Analysis& a, bool isotropic) {
     if (isotropic) r.critical_stress = std::ldexp(a.E1[a.NPL][1] * a.EPSX, -a.stress_exp);
     r.load_parameters = {r.load_parameter};
     if (r.critical_stress) r.critical_stresses = {*r.critical_stress};
-    for (int m = a.MPOCZ, pass = 1; pass <= (a.MKON - a.MPOCZ + a.MKROK) / a.MKROK; ++pass, m += a.MKROK)
+    const int passes = half_wave_count(HalfWaveRange{a.MPOCZ, a.MKON, a.MKROK});
+    for (int pass = 1; pass <= passes; ++pass) {
+        const int m = a.MPOCZ + (pass - 1) * a.MKROK;
         r.searched.push_back({m, a.PIERM_found[m], a.PIERM_found[m] ? a.PIERM[m] : 0.0});
-    for (int i = 1; i <= a.NR; ++i) {
+    }
+    for (int i = 1; mode && i <= a.NR; ++i) {
         PlateMode pm;
         pm.width = a.BP[i];
         pm.thickness = a.HP[i];
@@ -633,24 +636,27 @@ void lowest_loads(Analysis& a, int modes, bool isotropic, BucklingResult& r, con
 
 }  // namespace
 
-Outcome buckle(Analysis& a, Output& out, const Section& s, int modes) {
+Outcome buckle(Analysis& a, Output& out, const Section& s, int modes, Stages stages) {
     check_section(s);
-    if (modes < 1 || modes > 10) throw SectionError("modes = " + std::to_string(modes) + " must be 1 to 10");
+    if (modes < 1 || modes > kMaxLowestLoads)
+        throw SectionError("", "modes", "modes = " + std::to_string(modes) + " must be 1 to " + std::to_string(kMaxLowestLoads));
     Outcome o;
     try {
         build_section(a, s);
         const Connectivity topology = has_nodes(s) ? section_connectivity(s) : Connectivity();
         const Connectivity* nodes = has_nodes(s) ? &topology : nullptr;
         const std::string mode_stop = buckling_phase(a, out, true, RootSearch::count, nullptr, nodes);
-        o.buckling = buckling_result(a, is_isotropic(s));
+        o.buckling = buckling_result(a, is_isotropic(s), stages == Stages::all);
         lowest_loads(a, modes, is_isotropic(s), *o.buckling, nodes);
         // The critical load stands even when its mode could not be recovered.
         if (!mode_stop.empty()) {
             o.buckling->mode.clear();
             throw Stop(mode_stop);
         }
-        coefficients_phase(a, true);
-        o.coefficients = coefficients_result(a);
+        if (stages == Stages::all) {
+            coefficients_phase(a, true);
+            o.coefficients = coefficients_result(a);
+        }
     } catch (const Stop& stop) {
         o.stopped = true;
         o.stop = stop.text();
@@ -658,18 +664,16 @@ Outcome buckle(Analysis& a, Output& out, const Section& s, int modes) {
     return o;
 }
 
-Outcome buckle(const Section& s, int modes) {
-    check_section(s);
+Outcome buckle(const Section& s, int modes, Stages stages) {
     NullSink none;
     Output out(none, none, std::string());
     auto a = make_analysis();
-    return buckle(*a, out, s, modes);
+    return buckle(*a, out, s, modes, stages);
 }
 
 int count_below(const Section& s, int half_waves, double X) {
     check_section(s);
-    if (half_waves < 1 || half_waves > kMaxHalfWaves)
-        throw SectionError("half_waves = " + std::to_string(half_waves) + " must be 1 to 50");
+    check_half_waves(HalfWaveRange{half_waves, half_waves, 1});
     auto ap = make_analysis();
     Analysis& a = *ap;
     build_section(a, s);

@@ -32,15 +32,23 @@ Outcome analyse_column(Analysis& a, Output& out, const Deck& deck, const HalfWav
 // The same, throwing the stop (for callers that only need the record).
 void run_deck(Analysis& a, Output& out, const Deck& deck);
 
-// The buckling analysis of any section: check_section (throws SectionError),
-// laminate stiffness, pre-buckling state, the critical-load search by count
-// for every half-wave number of s.half_waves, the governing mode, the
-// `modes` (1..10) lowest loads of the governing half-wave number, and the
-// mode's post-buckling coefficients.  A stop is returned in the outcome with
-// what was computed before it.  Keeps no global state; several calls may run
-// at once.
-Outcome buckle(const Section& s, int modes = 1);
-Outcome buckle(Analysis& a, Output& out, const Section& s, int modes = 1);
+// What buckle computes: everything, or the critical load alone (its load
+// parameter, strain, stress and half-wave number, without the mode in the
+// result and without the post-buckling coefficients), for signature curves.
+enum class Stages { all, critical_load };
+
+// The most lowest loads buckle gives at once.
+constexpr int kMaxLowestLoads = 10;
+
+// The buckling analysis of any section: check_section (throws SectionError;
+// the one check of the run), laminate stiffness, pre-buckling state, the
+// critical-load search by count for every half-wave number of s.half_waves,
+// the governing mode, the `modes` (1..kMaxLowestLoads) lowest loads of the
+// governing half-wave number, and the mode's post-buckling coefficients.  A
+// stop is returned in the outcome with what was computed before it.  Keeps no
+// global state; several calls may run at once.
+Outcome buckle(const Section& s, int modes = 1, Stages stages = Stages::all);
+Outcome buckle(Analysis& a, Output& out, const Section& s, int modes = 1, Stages stages = Stages::all);
 
 // The number of buckling loads below the load parameter X of a section with
 // `half_waves` half-waves over its length (check_section first, throws
@@ -124,7 +132,7 @@ void coefficients_phase(Analysis& a, bool any_section = false);
 // ---- typed results from the record ---------------------------------------------
 
 // The buckling phase's results; the critical stress only when `isotropic`.
-BucklingResult buckling_result(const Analysis& a, bool isotropic);
+BucklingResult buckling_result(const Analysis& a, bool isotropic, bool mode = true);
 CoefficientsResult coefficients_result(const Analysis& a);
 
 }  // namespace sekcja

@@ -15,17 +15,27 @@ std::string num(double v) {
     return buf;
 }
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw SectionError(where.empty() ? what : where + ": " + what);
+// Where a fault lies: the place as the message names it, and as data.
+struct Place {
+    std::string where;
+    int plate = 0, layer = 0, junction = 0;
+};
+
+const Place kSection{};
+
+Place plate_place(int i) { return Place{"plate " + std::to_string(i), i, 0, 0}; }
+
+[[noreturn]] void fail(const Place& at, const std::string& field, const std::string& what) {
+    throw SectionError(at.where, field, what, at.plate, at.layer, at.junction);
 }
 
-void positive(const std::string& where, const char* field, float v) {
+void positive(const Place& at, const char* field, float v) {
     if (!(v > 0.0f) || !std::isfinite(v))
-        fail(where, std::string(field) + " = " + num(v) + " must be a positive finite number");
+        fail(at, field, std::string(field) + " = " + num(v) + " must be a positive finite number");
 }
 
-void finite(const std::string& where, const char* field, float v) {
-    if (!std::isfinite(v)) fail(where, std::string(field) + " = " + num(v) + " must be a finite number");
+void finite(const Place& at, const char* field, const char* name, float v) {
+    if (!std::isfinite(v)) fail(at, field, std::string(name) + " = " + num(v) + " must be a finite number");
 }
 
 // Relative stress at fraction t of the width, as the pre-buckling state forms it.
@@ -36,6 +46,7 @@ float stress_at(const Plate& p, float t) {
 
 std::string node_name(int k) { return "node " + std::to_string(k); }
 std::string plate_name(int p) { return "plate " + std::to_string(p); }
+Place node_place(int k) { return Place{node_name(k), 0, 0, 0}; }
 
 // The root of k's piece, with the path halved on the way.
 int piece(std::vector<int>& parent, int k) {
@@ -50,15 +61,15 @@ void check_nodes(const Section& s) {
     const int n = static_cast<int>(s.plates.size());
     const int nn = static_cast<int>(s.nodes.size());
     if (!s.angles.empty())
-        fail("", "angles has " + std::to_string(s.angles.size()) +
+        fail(kSection, "angles", "angles has " + std::to_string(s.angles.size()) +
                      " values; a section given by nodes takes none (its nodes fix the junctions)");
     for (int k = 1; k <= nn; ++k) {
         const Node& q = s.nodes[static_cast<std::size_t>(k - 1)];
-        finite(node_name(k), "x", q.x);
-        finite(node_name(k), "y", q.y);
+        finite(node_place(k), "nodes", "x", q.x);
+        finite(node_place(k), "nodes", "y", q.y);
     }
     if (static_cast<int>(s.plate_nodes.size()) != n)
-        fail("", "plate_nodes has " + std::to_string(s.plate_nodes.size()) + " pairs of nodes; the section has " +
+        fail(kSection, "plate_nodes", "plate_nodes has " + std::to_string(s.plate_nodes.size()) + " pairs of nodes; the section has " +
                      std::to_string(n) + " plates");
     std::vector<int> degree(static_cast<std::size_t>(nn) + 1, 0);
     std::vector<int> parent(static_cast<std::size_t>(nn) + 1);
@@ -66,53 +77,94 @@ void check_nodes(const Section& s) {
     for (int p = 1; p <= n; ++p) {
         const std::array<int, 2>& ends = s.plate_nodes[static_cast<std::size_t>(p - 1)];
         const Plate& pl = s.plates[static_cast<std::size_t>(p - 1)];
-        const std::string where = plate_name(p);
+        const Place where = plate_place(p);
         for (int e = 0; e < 2; ++e)
             if (ends[static_cast<std::size_t>(e)] < 1 || ends[static_cast<std::size_t>(e)] > nn)
-                fail(where, std::string(e == 0 ? "first" : "second") + " node = " +
+                fail(where, "plate_nodes", std::string(e == 0 ? "first" : "second") + " node = " +
                                 std::to_string(ends[static_cast<std::size_t>(e)]) + " must be 1 to " +
                                 std::to_string(nn));
         const Node& a = s.nodes[static_cast<std::size_t>(ends[0] - 1)];
         const Node& b = s.nodes[static_cast<std::size_t>(ends[1] - 1)];
         const double chord = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
         if (ends[0] == ends[1] || !(chord > 0.0))
-            fail(where, "has zero length: its nodes " + std::to_string(ends[0]) + " and " + std::to_string(ends[1]) +
+            fail(where, "plate_nodes", "has zero length: its nodes " + std::to_string(ends[0]) + " and " + std::to_string(ends[1]) +
                             " are at the same point");
         for (int q = 1; q < p; ++q) {
             const std::array<int, 2>& o = s.plate_nodes[static_cast<std::size_t>(q - 1)];
             if (std::minmax(o[0], o[1]) == std::minmax(ends[0], ends[1]))
-                fail(where, "joins nodes " + std::to_string(ends[0]) + " and " + std::to_string(ends[1]) +
+                fail(where, "plate_nodes", "joins nodes " + std::to_string(ends[0]) + " and " + std::to_string(ends[1]) +
                                 ", as " + plate_name(q) + " does; two plates cannot join the same two nodes");
         }
         if (pl.radius != 0.0f && std::isfinite(pl.radius) && !(chord <= 2.0 * std::fabs(pl.radius)))
-            fail(where, "radius = " + num(pl.radius) + " cannot bend it between its nodes, " + num(chord) +
+            fail(where, "radius", "radius = " + num(pl.radius) + " cannot bend it between its nodes, " + num(chord) +
                             " apart (at least half that distance)");
         if (pl.eta1 != 0.0f || pl.eta2 != 1.0f)
-            fail(where, "modelled part (" + num(pl.eta1) + ", " + num(pl.eta2) +
+            fail(where, "part", "modelled part (" + num(pl.eta1) + ", " + num(pl.eta2) +
                             ") must be (0, 1): a plate between nodes is modelled across its whole width");
         ++degree[static_cast<std::size_t>(ends[0])];
         ++degree[static_cast<std::size_t>(ends[1])];
         parent[static_cast<std::size_t>(piece(parent, ends[0]))] = piece(parent, ends[1]);
     }
     for (int k = 1; k <= nn; ++k)
-        if (degree[static_cast<std::size_t>(k)] == 0) fail(node_name(k), "joins no plate");
+        if (degree[static_cast<std::size_t>(k)] == 0) fail(node_place(k), "nodes", "joins no plate");
     for (int p = 2; p <= n; ++p)
         if (piece(parent, s.plate_nodes[static_cast<std::size_t>(p - 1)][0]) != piece(parent, s.plate_nodes[0][0]))
-            fail(plate_name(p), "is not joined to plate 1: the section is in more than one piece");
+            fail(plate_place(p), "plate_nodes", "is not joined to plate 1: the section is in more than one piece");
     std::vector<bool> given(static_cast<std::size_t>(nn) + 1, false);
     for (const std::pair<int, Edge>& ne : s.node_edges) {
         const int k = ne.first;
         if (k < 1 || k > nn)
-            fail("", "edge condition at node " + std::to_string(k) + ": the node must be 1 to " + std::to_string(nn));
-        const std::string where = node_name(k);
+            fail(kSection, "node_edges", "edge condition at node " + std::to_string(k) + ": the node must be 1 to " + std::to_string(nn));
+        const Place where = node_place(k);
         const int code = static_cast<int>(ne.second);
-        if (code < 1 || code > 8) fail(where, "edge code " + std::to_string(code) + " must be 1 to 8");
-        if (given[static_cast<std::size_t>(k)]) fail(where, "has two edge conditions");
+        if (code < 1 || code > 8) fail(where, "node_edges", "edge code " + std::to_string(code) + " must be 1 to 8");
+        if (given[static_cast<std::size_t>(k)]) fail(where, "node_edges", "has two edge conditions");
         given[static_cast<std::size_t>(k)] = true;
         if (degree[static_cast<std::size_t>(k)] > 1)
-            fail(where, "is shared by " + std::to_string(degree[static_cast<std::size_t>(k)]) +
+            fail(where, "node_edges", "is shared by " + std::to_string(degree[static_cast<std::size_t>(k)]) +
                             " plates, a rigid junction: only a node that ends one plate takes an edge condition");
     }
+}
+
+void check_layers(const Plate& p, int i) {
+    const Place at = plate_place(i);
+    const int nl = static_cast<int>(p.layers.size());
+    if (nl < 1 || nl > kSectionMaxLayers)
+        fail(at, "layers",
+             "has " + std::to_string(nl) + " layers; it must have 1 to " + std::to_string(kSectionMaxLayers));
+    float sum = 0.0f;
+    for (int k = 0; k < nl; ++k) {
+        const Layer& l = p.layers[static_cast<std::size_t>(k)];
+        const Place lw{at.where + ", layer " + std::to_string(k + 1), i, k + 1, 0};
+        positive(lw, "thickness", l.thickness);
+        positive(lw, "E1", l.E1);
+        positive(lw, "E2", l.E2);
+        positive(lw, "G", l.G);
+        finite(lw, "angle", "angle", l.angle);
+        // The in-plane stiffness is positive definite only for nu12*nu21 < 1.
+        const double nu21 = static_cast<double>(l.E2) * l.NI12 / l.E1;
+        if (!std::isfinite(l.NI12) || !(static_cast<double>(l.NI12) * nu21 < 1.0))
+            fail(lw, "NI12", "NI12 = " + num(l.NI12) + " must satisfy NI12^2 * E2/E1 < 1");
+        sum = sum + l.thickness;
+    }
+    if (!(std::fabs(p.thickness - sum) / p.thickness <= 0.01f))
+        fail(at, "layers", "layer thicknesses add up to " + num(sum) + ", not to the thickness " +
+                               num(p.thickness) + " (within 1 %)");
+}
+
+// The scan of the window ends at its end or, before it, at the load where the
+// most compressed fibre would be shortened by its whole length (the analysis
+// ends it there, see scan_end): the points it would take.
+double scan_points(const Section& s) {
+    const Plate& ref = s.plates[static_cast<std::size_t>(s.reference - 1)];
+    const Layer& l = ref.layers[0];
+    const double r = std::acos(-1.0) * static_cast<double>(ref.thickness) / ref.width;
+    const double eps0 = r * r / (12.0 * (1.0 - static_cast<double>(l.NI12) * l.NI12 * l.E2 / l.E1));
+    double smax = 0.0;
+    for (const Plate& p : s.plates) smax = std::max({smax, static_cast<double>(p.sig1), static_cast<double>(p.sig2)});
+    double end = s.window.end;
+    if (eps0 > 0.0 && smax > 0.0) end = std::min(end, 1.0 / (eps0 * smax));
+    return (end - s.window.start) / s.window.step;
 }
 
 }  // namespace
@@ -141,94 +193,98 @@ PlateLine plate_line(const Section& s, int p) {
     return l;
 }
 
+void check_half_waves(const HalfWaveRange& h, const std::string& where) {
+    if (!(1 <= h.first && h.first <= h.last && h.last <= kSectionMaxHalfWaves && h.step >= 1))
+        fail(Place{where, 0, 0, 0}, "half_waves",
+             "half_waves = (" + std::to_string(h.first) + ", " + std::to_string(h.last) + ", " +
+                 std::to_string(h.step) + ") must satisfy 1 <= first <= last <= " +
+                 std::to_string(kSectionMaxHalfWaves) + " and step >= 1");
+}
+
+int half_wave_count(const HalfWaveRange& h) {
+    // (last - first + step) / step would overflow for a step near INT_MAX.
+    return h.last < h.first || h.step < 1 ? 0 : (h.last - h.first) / h.step + 1;
+}
+
 void check_section(const Section& s) {
-    positive("", "length", s.length);
+    positive(kSection, "length", s.length);
     const int n = static_cast<int>(s.plates.size());
     if (n < 1 || n > kSectionMaxPlates)
-        fail("", "the section has " + std::to_string(n) + " plates; it must have 1 to " +
-                     std::to_string(kSectionMaxPlates));
+        fail(kSection, "plates",
+             "the section has " + std::to_string(n) + " plates; it must have 1 to " +
+                 std::to_string(kSectionMaxPlates));
     if (has_nodes(s)) {
         check_nodes(s);
     } else {
         if (!s.plate_nodes.empty() || !s.node_edges.empty())
-            fail("", "plate_nodes and node_edges need the nodes");
+            fail(kSection, "nodes", "plate_nodes and node_edges need the nodes");
         if (static_cast<int>(s.angles.size()) != n - 1)
-            fail("", "angles has " + std::to_string(s.angles.size()) + " values; a chain of " +
-                         std::to_string(n) + " plates has " + std::to_string(n - 1) + " junctions");
+            fail(kSection, "angles",
+                 "angles has " + std::to_string(s.angles.size()) + " values; a chain of " + std::to_string(n) +
+                     " plates has " + std::to_string(n - 1) + " junctions");
     }
-    for (std::size_t j = 0; j < s.angles.size(); ++j)
-        finite("junction " + std::to_string(j + 1), "angle", s.angles[j]);
-    for (Edge e : {s.start, s.end})
-        if (static_cast<int>(e) < 1 || static_cast<int>(e) > 8)
-            fail("", "edge code " + std::to_string(static_cast<int>(e)) + " must be 1 to 8");
+    for (std::size_t j = 0; j < s.angles.size(); ++j) {
+        const int junction = static_cast<int>(j) + 1;
+        finite(Place{"junction " + std::to_string(junction), 0, 0, junction}, "angle", "angle", s.angles[j]);
+    }
+    const char* side[2] = {"start", "end"};
+    for (int e = 0; e < 2; ++e) {
+        const int code = static_cast<int>(e == 0 ? s.start : s.end);
+        if (code < 1 || code > 8) fail(kSection, side[e], "edge code " + std::to_string(code) + " must be 1 to 8");
+    }
     if (s.reference < 1 || s.reference > n)
-        fail("", "reference plate " + std::to_string(s.reference) + " must be 1 to " + std::to_string(n));
+        fail(kSection, "reference",
+             "reference plate " + std::to_string(s.reference) + " must be 1 to " + std::to_string(n));
 
     int points = 0;
     bool compressed = false;
-    for (int i = 0; i < n; ++i) {
-        const Plate& p = s.plates[static_cast<std::size_t>(i)];
-        const std::string where = "plate " + std::to_string(i + 1);
-        positive(where, "width", p.width);
-        positive(where, "thickness", p.thickness);
-        finite(where, "radius", p.radius);
+    for (int i = 1; i <= n; ++i) {
+        const Plate& p = s.plates[static_cast<std::size_t>(i - 1)];
+        const Place at = plate_place(i);
+        positive(at, "width", p.width);
+        positive(at, "thickness", p.thickness);
+        finite(at, "radius", "radius", p.radius);
         if (has_nodes(s)) {
-            const double w = plate_line(s, i + 1).width;
+            const double w = plate_line(s, i).width;
             if (!(std::fabs(p.width - w) <= 1.0E-4 * w))
-                fail(where, "width = " + num(p.width) + " disagrees with its nodes: " +
-                                (p.radius != 0.0f ? "the arc between them is " : "they are ") + num(w) +
-                                (p.radius != 0.0f ? " long" : " apart"));
+                fail(at, "width",
+                     "width = " + num(p.width) + " disagrees with its nodes: " +
+                         (p.radius != 0.0f ? "the arc between them is " : "they are ") + num(w) +
+                         (p.radius != 0.0f ? " long" : " apart"));
         }
-        finite(where, "stress at the start edge", p.sig1);
-        finite(where, "stress at the end edge", p.sig2);
+        finite(at, "stress", "stress at the start edge", p.sig1);
+        finite(at, "stress", "stress at the end edge", p.sig2);
         if (p.steps < 2 || p.steps > kSectionMaxSteps || p.steps % 2 != 0)
-            fail(where, "steps = " + std::to_string(p.steps) + " must be even, 2 to " +
-                            std::to_string(kSectionMaxSteps));
+            fail(at, "steps",
+                 "steps = " + std::to_string(p.steps) + " must be even, 2 to " + std::to_string(kSectionMaxSteps));
         points += p.steps + 1;
         if (!(p.eta1 >= 0.0f && p.eta1 < p.eta2 && p.eta2 <= 1.0f))
-            fail(where, "modelled part (" + num(p.eta1) + ", " + num(p.eta2) +
-                            ") must satisfy 0 <= start < end <= 1");
-        const int nl = static_cast<int>(p.layers.size());
-        if (nl < 1 || nl > kSectionMaxLayers)
-            fail(where, "has " + std::to_string(nl) + " layers; it must have 1 to " +
-                            std::to_string(kSectionMaxLayers));
-        float sum = 0.0f;
-        for (int k = 0; k < nl; ++k) {
-            const Layer& l = p.layers[static_cast<std::size_t>(k)];
-            const std::string lw = where + ", layer " + std::to_string(k + 1);
-            positive(lw, "thickness", l.thickness);
-            positive(lw, "E1", l.E1);
-            positive(lw, "E2", l.E2);
-            positive(lw, "G", l.G);
-            finite(lw, "angle", l.angle);
-            // The in-plane stiffness is positive definite only for nu12*nu21 < 1.
-            const double nu21 = static_cast<double>(l.E2) * l.NI12 / l.E1;
-            if (!std::isfinite(l.NI12) || !(static_cast<double>(l.NI12) * nu21 < 1.0))
-                fail(lw, "NI12 = " + num(l.NI12) + " must satisfy NI12^2 * E2/E1 < 1");
-            sum = sum + l.thickness;
-        }
-        if (!(std::fabs(p.thickness - sum) / p.thickness <= 0.01f))
-            fail(where, "layer thicknesses add up to " + num(sum) + ", not to the thickness " +
-                            num(p.thickness) + " (within 1 %)");
+            fail(at, "part",
+                 "modelled part (" + num(p.eta1) + ", " + num(p.eta2) + ") must satisfy 0 <= start < end <= 1");
+        check_layers(p, i);
         if (stress_at(p, p.eta1) > 0.0f || stress_at(p, p.eta2) > 0.0f) compressed = true;
     }
     if (points > kSectionMaxPoints)
-        fail("", "the plates have " + std::to_string(points) + " integration points in all; at most " +
-                     std::to_string(kSectionMaxPoints) + " are allowed");
+        fail(kSection, "steps",
+             "the plates have " + std::to_string(points) + " integration points in all; at most " +
+                 std::to_string(kSectionMaxPoints) + " are allowed");
     if (!compressed)
-        fail("", "no fibre of the modelled plates is compressed (every relative stress is <= 0): "
-                 "nothing can buckle");
+        fail(kSection, "stress",
+             "no fibre of the modelled plates is compressed (every relative stress is <= 0): nothing can buckle");
 
-    const HalfWaveRange& h = s.half_waves;
-    if (!(1 <= h.first && h.first <= h.last && h.last <= kSectionMaxHalfWaves && h.step >= 1))
-        fail("", "half_waves = (" + std::to_string(h.first) + ", " + std::to_string(h.last) + ", " +
-                     std::to_string(h.step) + ") must satisfy 1 <= first <= last <= " +
-                     std::to_string(kSectionMaxHalfWaves) + " and step >= 1");
+    check_half_waves(s.half_waves);
     const SearchWindow& w = s.window;
+    const Place window{"window", 0, 0, 0};
     if (!(std::isfinite(w.start) && std::isfinite(w.end) && w.start >= 0.0f && w.start < w.end))
-        fail("", "window (" + num(w.start) + ", " + num(w.end) + ") must satisfy 0 <= start < end, finite");
-    positive("window", "step", w.step);
-    positive("window", "tolerance", w.tolerance);
+        fail(kSection, "window",
+             "window (" + num(w.start) + ", " + num(w.end) + ") must satisfy 0 <= start < end, finite");
+    positive(window, "step", w.step);
+    positive(window, "tolerance", w.tolerance);
+    const double scan = scan_points(s);
+    if (scan > kSectionMaxScanPoints)
+        fail(window, "window",
+             "the scan would take " + num(scan) + " points, more than " + num(kSectionMaxScanPoints) +
+                 ": take a larger step or an earlier end");
 }
 
 Layer isotropic_layer(float h, float E, float nu) {
@@ -243,9 +299,10 @@ Layer isotropic_layer(float h, float E, float nu) {
 }
 
 bool is_isotropic(const Section& s) {
+    const auto near = [](float v, float to) { return std::fabs(v - to) <= kIsotropyTolerance * std::fabs(to); };
     for (const Plate& p : s.plates)
         for (const Layer& l : p.layers)
-            if (!(l.E1 == l.E2 && l.G == (l.E1 / 2.0f) / (l.NI12 + 1.0f))) return false;
+            if (!(near(l.E2, l.E1) && near(l.G, (l.E1 / 2.0f) / (l.NI12 + 1.0f)))) return false;
     return true;
 }
 

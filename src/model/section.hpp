@@ -106,12 +106,32 @@ constexpr int kSectionMaxLayers = 10;
 constexpr int kSectionMaxPoints = 501;
 constexpr int kSectionMaxSteps = 40;
 constexpr int kSectionMaxHalfWaves = 50;
+// A window whose scan would take more points than this (each a march across
+// the whole section) is refused: the default window has 5e5 at most.
+constexpr double kSectionMaxScanPoints = 1.0E6;
 
 // A section that the analysis cannot take.  The message names the plate (from
-// 1) or the layer and the field, and says what was expected.
+// 1) or the layer and the field, and says what was expected; the same facts
+// are kept as data, so a caller can name the place in its own terms (a
+// binding counting from 0, say) without reading the text.
 class SectionError : public std::invalid_argument {
 public:
-    explicit SectionError(const std::string& message) : std::invalid_argument(message) {}
+    // `where` is the place as the message names it ("plate 2, layer 1",
+    // "junction 3", "window", or empty), `detail` the rest of the message;
+    // plate, layer and junction count from 1, 0 where the fault is not one's.
+    SectionError(const std::string& where, const std::string& field, const std::string& detail, int plate = 0,
+                 int layer = 0, int junction = 0)
+        : std::invalid_argument(where.empty() ? detail : where + ": " + detail),
+          field_(field), detail_(detail), plate_(plate), layer_(layer), junction_(junction) {}
+    const std::string& field() const { return field_; }    // "width", "E1", "half_waves", "window", ...
+    const std::string& detail() const { return detail_; }  // the message without its place
+    int plate() const { return plate_; }
+    int layer() const { return layer_; }
+    int junction() const { return junction_; }
+
+private:
+    std::string field_, detail_;
+    int plate_, layer_, junction_;
 };
 
 // Checks every field against the limits of the method and of the physics
@@ -119,13 +139,23 @@ public:
 // stiffness, layers that make up the plate thickness within 1 %, even step
 // counts of at most 40 and at most 501 points in all, one angle per junction,
 // a compressed fibre somewhere, a meaningful half-wave range and search
-// window).  For a section given by nodes: finite node coordinates, one pair
-// of nodes per plate, each in range and apart (the plate's width equal to
-// their distance, or the arc for a curved plate, within 1e-4), no two plates
-// joining the same two nodes, every node on a plate, all in one piece, edge
-// conditions only at nodes that end one plate, each given once, the whole
-// width of every plate modelled, and no angles.  Throws SectionError.
+// window, a scan of at most kSectionMaxScanPoints points).  For a section
+// given by nodes: finite node coordinates, one pair of nodes per plate, each
+// in range and apart (the plate's width equal to their distance, or the arc
+// for a curved plate, within 1e-4), no two plates joining the same two nodes,
+// every node on a plate, all in one piece, edge conditions only at nodes that
+// end one plate, each given once, the whole width of every plate modelled,
+// and no angles.  The one place these rules live: the analysis and the Python
+// module call it once per section.  Throws SectionError.
 void check_section(const Section& s);
+
+// The half-wave range alone (1 <= first <= last <= kSectionMaxHalfWaves,
+// step >= 1), as check_section checks it; `where` names it in the message.
+void check_half_waves(const HalfWaveRange& h, const std::string& where = "");
+
+// Number of half-wave numbers of the range: first, first+step, ... <= last.
+// Exact for any range check_half_waves accepts, whatever the step.
+int half_wave_count(const HalfWaveRange& h);
 
 // Where a plate of a section given by nodes lies: the direction of its width
 // coordinate (radians, counter-clockwise from x) at its first and at its
@@ -142,7 +172,10 @@ PlateLine plate_line(const Section& s, int p);
 Layer isotropic_layer(float h, float E, float nu);
 
 // True when every layer is isotropic in the sense of isotropic_layer, so that
-// a strain has one stress in each plate.
+// a strain has one stress in each plate: E2 equal to E1 and G to
+// (E1/2)/(NI12 + 1) within kIsotropyTolerance of their size, so a layer formed
+// elsewhere (E/(2(1+nu)) in double precision, rounded) counts as isotropic.
+constexpr float kIsotropyTolerance = 1.0E-6f;
 bool is_isotropic(const Section& s);
 
 // Half of a rectangular hollow section cut along the centre lines of its

@@ -2,6 +2,7 @@
 // and that the typed analysis of a section gives what the box run gives.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,17 @@ namespace sekcja {
 namespace {
 
 Section steel_box() { return box_section(300.0f, 100.0f, 200.0f, 1.0f, 1.0f, 2.1E5f, 0.3f); }
+
+// The error check_section raises for s; a failure when it accepts s.
+SectionError refusal(const Section& s) {
+    try {
+        check_section(s);
+    } catch (const SectionError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "accepted";
+    return SectionError("", "", "accepted");
+}
 
 struct BadSection {
     const char* what;
@@ -160,6 +172,48 @@ TEST(SectionCheck, NamesTheNodeOrPlateOfABadTopology) {
     arc.plates[0].radius = -25.0f;
     arc.plates[0].width = static_cast<float>(25.0 * M_PI);
     EXPECT_NO_THROW(check_section(arc));
+}
+
+// The place of a fault is data too, not only words: a binding names it in its
+// own terms from these fields.
+TEST(SectionCheck, KeepsThePlaceAsData) {
+    const struct {
+        const char* what;
+        std::function<void(Section&)> spoil;
+        int plate, layer, junction;
+        const char* field;
+    } cases[] = {
+        {"plate", [](Section& s) { s.plates[1].width = -1.0f; }, 2, 0, 0, "width"},
+        {"layer", [](Section& s) { s.plates[2].layers[0].E2 = 0.0f; }, 3, 1, 0, "E2"},
+        {"junction", [](Section& s) { s.angles[1] = NAN; }, 0, 0, 2, "angle"},
+        {"section", [](Section& s) { s.half_waves = {1, 51, 1}; }, 0, 0, 0, "half_waves"},
+        {"window", [](Section& s) { s.window.step = 1.0E-6f; }, 0, 0, 0, "window"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Section s = steel_box();
+        c.spoil(s);
+        const SectionError e = refusal(s);
+        EXPECT_EQ(e.plate(), c.plate);
+        EXPECT_EQ(e.layer(), c.layer);
+        EXPECT_EQ(e.junction(), c.junction);
+        EXPECT_EQ(e.field(), c.field);
+        EXPECT_NE(std::string(e.what()).find(e.detail()), std::string::npos);
+    }
+}
+
+// A step near INT_MAX: the range holds its first number alone.  The pass
+// count (last - first + step) / step overflowed, and no root was searched.
+TEST(SectionCheck, HalfWaveCountDoesNotOverflow) {
+    EXPECT_EQ(half_wave_count({1, 2, INT_MAX}), 1);
+    EXPECT_EQ(half_wave_count({1, 50, 1}), 50);
+    EXPECT_EQ(half_wave_count({3, 50, 7}), 7);  // 3, 10, ..., 45
+    Section s = steel_box();
+    s.half_waves = {1, 2, INT_MAX};
+    const Outcome o = buckle(s);
+    ASSERT_FALSE(o.stopped) << o.stop;
+    EXPECT_EQ(o.buckling->load_parameter, buckle(steel_box()).buckling->load_parameter);
+    ASSERT_EQ(o.buckling->searched.size(), 1u);
 }
 
 TEST(SectionAnalysis, TheBoxSectionGivesTheBoxRunToTheBit) {
