@@ -509,3 +509,76 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         Pnd=strengths["distortional"].value if fd is not None else None,
         Pn=strengths[governs].value, governs=governs, strengths=strengths,
         classical=classical, curve=curve, notes=tuple(notes))
+
+
+def _bending_modulus(result):
+    """(Sf, s_max) of the section's own stress pattern: s_max the largest
+    relative compression, Sf the moment of the pattern per unit stress at
+    that fibre, |integral of s (y, -x) dA| / s_max.  ValueError for a pattern
+    that is not pure bending (it carries an axial force) or has no
+    compression."""
+    from .plot import section_geometry
+    sec = result.section
+    smax = max(max(float(p.stress[0]), float(p.stress[1])) for p in sec.plates)
+    if not smax > 0.0:
+        raise ValueError("the section's load compresses no fibre: nothing to bend")
+    force = mx = my = absolute = 0.0
+    for p, (x, y, _, _) in zip(sec.plates, section_geometry(result)):
+        seg = np.hypot(np.diff(x), np.diff(y))
+        f = np.concatenate([[0.0], np.cumsum(seg)]) / np.sum(seg)
+        s = float(p.stress[0]) + f * (float(p.stress[1]) - float(p.stress[0]))
+        t = float(p.thickness)
+        sa, sb = s[:-1], s[1:]
+        # exact for s, x, y linear along each segment
+        force += t * float(np.sum(seg * (sa + sb))) / 2.0
+        absolute += t * float(np.sum(seg * (np.abs(sa) + np.abs(sb)))) / 2.0
+        mx += t * float(np.sum(seg * (2 * sa * y[:-1] + sa * y[1:] + sb * y[:-1] + 2 * sb * y[1:]))) / 6.0
+        my += t * float(np.sum(seg * (2 * sa * x[:-1] + sa * x[1:] + sb * x[:-1] + 2 * sb * x[1:]))) / 6.0
+    if abs(force) > 1e-4 * absolute:
+        raise ValueError("the section's load is not pure bending (its stresses add up to an axial "
+                         "force): give a bending pattern, e.g. sections.lipped_channel(..., "
+                         "load=\"bending\"), or use dsm.compression")
+    return math.hypot(mx, my) / smax, smax
+
+
+def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
+    """The direct strength method for `section` as a beam of `length` bent by
+    its own stress pattern (the plates' `stress`, e.g. a ready-made section
+    with load="bending"), yield stress `fy`.
+
+    My = Sf fy, Sf the elastic section modulus to the extreme compression
+    fibre (the fibre of the largest relative stress; first yield in tension
+    is not looked at).  Mcrl, Mcrd and Mcre are the local and distortional
+    minima and the lowest global (lateral-torsional) mode at the member's
+    length, found as in compression(), with the same notes; where no mode of
+    the MAX_MODES lowest at the member's length is global, ValueError.  Uniform
+    moment, simply supported ends, Cb = 1.
+
+    Raises ValueError as compression() does, and for a stress pattern that
+    is not pure bending."""
+    from .section import buckle
+    _material(section)
+    _whole(section)
+    fy = _fy(fy)
+    L = _length(length)
+    first = buckle(section, L)
+    if first.mode is None:
+        raise ValueError(f"the buckling analysis at the member's length stopped: {first.stop}")
+    Sf, smax = _bending_modulus(first)
+    My = Sf * fy
+    curve, fl, Ll, fd, Ld, fe, notes = _critical(section, L, fy, smax, modes, threads, "moment")
+    if not math.isfinite(fe):
+        raise ValueError(f"none of the {MAX_MODES} lowest modes at the member's length is global")
+    strengths = {"global": global_bending(My, Sf * fe)}
+    Mne = strengths["global"].value
+    strengths["local"] = local_strength(Mne, Sf * fl)
+    if fd is not None:
+        strengths["distortional"] = distortional_bending(My, Sf * fd)
+    governs = _governs(strengths)
+    return Bending(
+        section=section, length=L, fy=fy, Sf=Sf, My=My, Mcrl=Sf * fl, Lcrl=Ll,
+        Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,
+        Mnl=strengths["local"].value,
+        Mnd=strengths["distortional"].value if fd is not None else None,
+        Mn=strengths[governs].value, governs=governs, strengths=strengths, curve=curve,
+        notes=tuple(notes))
