@@ -117,7 +117,7 @@ class _Frame:
         self.tangent = (np.concatenate([g[2] for g in unit[0]]), np.concatenate([g[3] for g in unit[0]]))
         self.normal = (np.concatenate([g[2] for g in unit[1]]), np.concatenate([g[3] for g in unit[1]]))
         self.weights = np.concatenate([_weights(x, y) for x, y in geo])
-        self.global_map, self.distortional_map = _maps(geo)
+        self.global_map, self.distortional_map = _maps(geo, self.weights)
 
     def classify(self, result) -> Classification:
         v = np.concatenate([np.asarray(pm.states[1], dtype=float) for pm in result.mode])
@@ -146,10 +146,11 @@ def _label(fractions) -> Classification:
     return Classification(label, fractions)
 
 
-def _maps(geo):
-    """(global map, distortional map) of the points geo = [(x, y) per plate]:
-    matrices that take the displacements at all points (all x components,
-    then all y components) to the global and the distortional parts."""
+def _maps(geo, weights):
+    """(global map, distortional map) of the points geo = [(x, y) per plate]
+    with the weights of the norms: matrices that take the displacements at
+    all points (all x components, then all y components) to the global and
+    the distortional parts."""
     xs = np.concatenate([x for x, _ in geo])
     ys = np.concatenate([y for _, y in geo])
     n = len(xs)
@@ -176,36 +177,9 @@ def _maps(geo):
         for k, end in grp["ends"]:
             node_of[(k, end)] = i
             average[i, first[k] + (0 if end == 0 else len(geo[k][0]) - 1)] += 1.0 / len(grp["ends"])
-    nodes = np.array([grp["at"] for grp in groups]).reshape(-1, 2)
 
-    # rigid-body motion (a, b, theta) about the nodes' mean point c:
-    # ux = a - theta (y - yc), uy = b + theta (x - xc)
-    c = nodes.mean(axis=0) if m else np.zeros(2)
-
-    def rigid_rows(x, y):
-        k = len(x)
-        rows = np.zeros((2 * k, 3))
-        rows[:k, 0] = 1.0
-        rows[:k, 2] = -(y - c[1])
-        rows[k:, 1] = 1.0
-        rows[k:, 2] = x - c[0]
-        return rows
-
-    node_moves = np.zeros((2 * m, 2 * n))   # (node x..., node y...) from (point x..., point y...)
-    node_moves[:m, :n] = average
-    node_moves[m:, n:] = average
-    if m >= 2:
-        fit = np.linalg.pinv(rigid_rows(nodes[:, 0], nodes[:, 1])) @ node_moves
-    elif m == 1:
-        fit = np.zeros((3, 2 * n))
-        fit[0], fit[1] = node_moves[0], node_moves[1]
-    else:
-        fit = np.zeros((3, 2 * n))
-    global_map = rigid_rows(xs, ys) @ fit
-    residual = node_moves - (rigid_rows(nodes[:, 0], nodes[:, 1]) @ fit if m else node_moves)
-
-    # the residual carried into the plates: linear between two nodes, the
-    # node's own where a plate has one
+    # the fold lines' motion carried into the plates as if they stayed
+    # straight: linear between two nodes, the node's own where a plate has one
     spread = np.zeros((n, m))
     for k, (x, y) in enumerate(geo):
         a, b = node_of.get((k, 0)), node_of.get((k, -1))
@@ -217,10 +191,22 @@ def _maps(geo):
             spread[rows, b] += f
         elif a is not None or b is not None:
             spread[rows, a if a is not None else b] = 1.0
-    distortional_map = np.zeros((2 * n, 2 * n))
-    distortional_map[:n] = spread @ residual[:m]
-    distortional_map[n:] = spread @ residual[m:]
-    return global_map, distortional_map
+    fold = np.zeros((2 * n, 2 * n))
+    fold[:n, :n] = spread @ average
+    fold[n:, n:] = spread @ average
+
+    # its rigid-body part: the least-squares fit, weighted like the norms,
+    # of ux = a - theta (y - yc), uy = b + theta (x - xc) over the centre line
+    w = np.concatenate([weights, weights])
+    c = (np.dot(weights, xs) / np.sum(weights), np.dot(weights, ys) / np.sum(weights))
+    rigid = np.zeros((2 * n, 3))
+    rigid[:n, 0] = 1.0
+    rigid[:n, 2] = -(ys - c[1])
+    rigid[n:, 1] = 1.0
+    rigid[n:, 2] = xs - c[0]
+    project = rigid @ np.linalg.pinv(rigid.T @ (w[:, None] * rigid)) @ (rigid.T * w)
+    global_map = project @ fold
+    return global_map, fold - global_map
 
 
 def _weights(x, y):

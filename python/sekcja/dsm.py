@@ -132,6 +132,8 @@ def distortional_bending(My, Mcrd) -> Strength:
 #: member's length when the lowest ones hold no global mode.
 MODES = 3
 MAX_MODES = 10
+#: Higher modes are looked for up to this factor times the lowest.
+HIGHEST = 4.0
 #: Lengths of the signature curve per decade, and its shortest length as a
 #: fraction of the widest plate.
 PER_DECADE = 16
@@ -151,12 +153,9 @@ class Curve:
 
     def branch(self, label) -> np.ndarray:
         """The lowest stress labelled `label` at each length (nan: none)."""
-        out = np.full(len(self.lengths), np.nan)
-        for i, (row, names) in enumerate(zip(self.stresses, self.labels)):
-            vals = [v for v, n in zip(row, names) if n == label and np.isfinite(v)]
-            if vals:
-                out[i] = min(vals)
-        return out
+        pick = np.array(self.labels, dtype=object).reshape(self.stresses.shape) == label
+        with np.errstate(invalid="ignore"):
+            return np.fmin.reduce(np.where(pick, self.stresses, np.nan), axis=1)
 
 
 def _mode_list(section, length, n):
@@ -170,9 +169,12 @@ def _mode_list(section, length, n):
     out = [(r.critical_stress, classify(r).label)]
     per_unit = r.critical_stress / r.load_parameter
     x = r.load_parameter
+    top = HIGHEST * x
     for _ in range(1, n):
         # the next root up: a scan that starts just above the last one
-        r = buckle(section, length, window=(x * (1.0 + 1e-6), 10.0 * x, 0.2))
+        if not x * (1.0 + 1e-6) < top:
+            break
+        r = buckle(section, length, window=(x * (1.0 + 1e-6), top, 0.2))
         if not r.ok:
             break
         x = r.load_parameter
