@@ -47,7 +47,7 @@ from typing import Dict, NamedTuple, Optional, Tuple
 
 import numpy as np
 
-__all__ = ["compression", "bending", "classical_global", "Compression", "Bending", "Curve",
+__all__ = ["compression", "bending", "classical_global", "classical_lateral_torsional", "Compression", "Bending", "Curve",
            "GlobalLoads", "Strength", "global_compression", "local_strength",
            "distortional_compression", "global_bending", "distortional_bending"]
 
@@ -280,6 +280,27 @@ def classical_global(section, length) -> GlobalLoads:
     real = [float(z.real) for z in roots if abs(z.imag) <= 1e-9 * abs(z) and z.real > 0.0]
     lowest = min(real) if real else min(P1, P2, Pt)
     return GlobalLoads(P1, P2, Pt, min(lowest, P1, P2, Pt))
+
+
+def classical_lateral_torsional(section, length) -> float:
+    """The classical elastic lateral-torsional buckling moment of `section`
+    bent about its major principal axis as a simply supported beam of
+    `length` under uniform moment: r0 sqrt(P2 Pt), P2 and Pt as in
+    GlobalLoads.  Only for a shear centre on the axis of bending (a doubly
+    symmetric section, or a channel bent about its axis of symmetry);
+    ValueError otherwise."""
+    from .properties import properties
+    g = classical_global(section, length)
+    p = properties(section)
+    th = math.radians(p.angle)
+    dx, dy = p.shear_centre[0] - p.centroid[0], p.shear_centre[1] - p.centroid[1]
+    u0 = dx * math.cos(th) + dy * math.sin(th)
+    v0 = -dx * math.sin(th) + dy * math.cos(th)
+    size = math.sqrt((p.I1 + p.I2) / p.area)
+    if abs(v0) > 1e-9 * size:
+        raise ValueError("the shear centre lies off the axis of bending: r0 sqrt(P2 Pt) does "
+                         "not hold for this section")
+    return math.sqrt((p.I1 + p.I2) / p.area + u0 * u0) * math.sqrt(g.flexural_minor * g.torsional)
 
 
 def _length(v, name="length"):
