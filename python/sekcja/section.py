@@ -58,8 +58,6 @@ _MAX_SCAN_POINTS = 1_000_000
 
 def _f32(v) -> float:
     """The single-precision value of v, as a Python float (inf beyond the range)."""
-    if isinstance(v, float) and -3.0e38 < v < 3.0e38:
-        return float(np.float32(v))   # cannot overflow: no need to silence numpy
     with np.errstate(over="ignore"):
         return float(np.float32(v))
 
