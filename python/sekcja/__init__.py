@@ -227,10 +227,17 @@ def run_deck(directory=".", warning_file=None) -> Result:
 
 from .section import BucklingResult, Layer, Plate, Section, buckle, signature  # noqa: E402
 from . import sections  # noqa: E402
+from .properties import Properties, properties  # noqa: E402
 
-__all__ += ["Layer", "Plate", "Section", "BucklingResult", "buckle", "signature", "sections"]
+__all__ += ["Layer", "Plate", "Section", "BucklingResult", "buckle", "signature", "sections",
+            "Properties", "properties"]
 
 from . import design  # noqa: E402
 from .sweep import sweep  # noqa: E402
 
 __all__ += ["design", "sweep"]
+
+from .classify import classify  # noqa: E402
+from . import dsm  # noqa: E402
+
+__all__ += ["classify", "dsm"]
