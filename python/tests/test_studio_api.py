@@ -125,6 +125,17 @@ def test_signature_is_the_module_signature(client):
         k = m["index"]
         assert curve[k] == m["value"] and lengths[k] == m["length"]
         assert all(curve[k] <= curve[j] for j in (k - 1, k + 1) if 0 <= j < len(curve))
+    if not hasattr(sekcja, "classify"):
+        assert out["labels"] is None
+        return
+    # each point labelled as classify labels the mode buckle finds there, and
+    # the minima are the lowest of each label: local, distortional, global
+    expected = []
+    for L, v in zip(lengths, curve):
+        r = sekcja.buckle(channel(), L)
+        expected.append(sekcja.classify(r).label if r.critical_stress == v else "")
+    assert out["labels"] == [expected]
+    assert [m["label"] for m in out["minima"]] == ["local", "distortional", "global"]
 
 
 def test_buckle_of_a_plate_is_k_4(client):
@@ -151,6 +162,25 @@ def test_buckle_is_the_module_buckle_with_its_mode(client):
     assert len(out["plates"]) == len(out["drawing"]) == 5
     for p, m in zip(out["plates"], r.mode):
         assert p["eta"] == list(m.eta) and p["deflection"] == list(m.deflection)
+
+
+def test_a_chain_between_nodes_is_drawn_as_plot_draws_it():
+    from sekcja.studio.app import geometry
+    # the channel's nodes start it heading up the y axis
+    r = sekcja.buckle(channel(), 600)
+    for mine, theirs in zip(geometry(r.section, r.mode), sekcja.plot.section_geometry(r, heading=90)):
+        for a, b in zip(mine, theirs):
+            assert np.allclose(a, b, rtol=0, atol=1e-12)
+
+
+def test_a_curved_plate_between_nodes_is_its_arc():
+    from sekcja.studio.app import geometry, outline
+    # a quarter circle of radius 100 from (100, 0) to (0, 100), centre at the origin
+    plate = sekcja.Plate(None, 1, radius=100)
+    s = sekcja.Section.from_nodes([(100, 0), (0, 100)], [(0, 1, plate)], E=E, nu=NU)
+    (d,) = outline(s)
+    assert np.hypot(d["x"], d["y"]) == pytest.approx(100, rel=1e-12)
+    assert (d["x"][0], d["y"][0]) == pytest.approx((100, 0)) and (d["x"][-1], d["y"][-1]) == pytest.approx((0, 100))
 
 
 def test_section_outline_is_the_channel_to_scale(client):
@@ -181,6 +211,19 @@ def test_node_sections_are_from_nodes_or_said_missing(client):
         return
     s = sekcja.Section.from_nodes(nodes, [tuple(p) for p in plates], E=E, nu=NU)
     assert status == 200 and out["critical_stress"] == sekcja.buckle(s, 600).critical_stress
+
+
+def test_a_section_the_engine_cannot_analyse_yet_is_said_so(client):
+    # an I section branches at both flanges
+    spec = dict(kind="i_section", depth=190, width=100, tw=5.6, tf=8.5, E=E, nu=NU)
+    s = sekcja.sections.i_section(190, 100, 5.6, 8.5, E, NU)
+    status, out = post(client, "/api/buckle", {"section": spec, "length": 3000})
+    try:
+        r = sekcja.buckle(s, 3000)
+    except NotImplementedError as e:
+        assert status == 501 and out["error"] == str(e)
+        return
+    assert status == 200 and out["critical_stress"] == r.critical_stress
 
 
 def test_several_modes_are_the_module_modes_or_said_missing(client):

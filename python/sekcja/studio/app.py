@@ -29,6 +29,7 @@ import inspect
 import ipaddress
 import json
 import math
+import os
 import sys
 from dataclasses import dataclass
 from pathlib import Path
@@ -57,6 +58,12 @@ EXAMPLES = {
     "box": dict(A=100, B=200, HA=1, HB=1, load="bending"),
     "plate": dict(b=100, t=1),
     "cylinder_panel": dict(R=500, t=1, angle=30),
+    "i_section": dict(depth=190, width=100, tw=5.6, tf=8.5),
+    "tee": dict(depth=100, width=100, tw=6, tf=8),
+    "angle": dict(width=60, height=60, t=5),
+    "cruciform": dict(arm=50, t=2),
+    "rhs": dict(width=100, depth=200, t_top=4, t_bottom=4, t_sides=4),
+    "multicell": dict(widths=[100, 100], depth=100, t=3),
 }
 MATERIAL = dict(E=2.1e5, nu=0.3)
 
@@ -239,13 +246,44 @@ def _section_of(spec):
 
 
 def outline(section):
-    """The section's plates as drawn by sekcja.plot: [{"x": [...], "y": [...]}]
-    per plate, in section units (the undeformed shape)."""
-    from .. import plot
-    flat = SimpleNamespace(section=section, mode=[
-        SimpleNamespace(eta=np.linspace(p.part[0], p.part[1], 17), states=np.zeros((8, 17)))
-        for p in section.plates])
-    return [dict(x=x, y=y) for x, y, _, _ in plot.section_geometry(flat)]
+    """The section's plates, undeformed: [{"x": [...], "y": [...]}] per plate,
+    in section units."""
+    zero = [SimpleNamespace(eta=np.linspace(p.part[0], p.part[1], 17), states=np.zeros((8, 17)))
+            for p in section.plates]
+    return [dict(x=x, y=y) for x, y, _, _ in geometry(section, zero)]
+
+
+def geometry(section, mode):
+    """(x, y, ux, uy) per plate: the points of the modelled part of each plate
+    and the mode's displacement there (`mode`: PlateMode per plate).  A
+    section between nodes is drawn where its nodes are; a chain without
+    nodes as sekcja.plot draws it."""
+    if section.nodes is None or any(tuple(p.part) != (0.0, 1.0) for p in section.plates):
+        from .. import plot
+        return plot.section_geometry(SimpleNamespace(section=section, mode=mode))
+    out = []
+    for p, (i, j), pm in zip(section.plates, section.connectivity, mode):
+        (xi, yi), (xj, yj) = section.nodes[i], section.nodes[j]
+        eta = np.asarray(pm.eta, dtype=float)
+        chord = math.hypot(xj - xi, yj - yi)
+        heading = math.atan2(yj - yi, xj - xi)
+        if p.radius:
+            # the arc from node i to node j, its centre to the left of the
+            # direction of travel when the radius is positive
+            r = float(p.radius)
+            sweep = 2.0 * math.asin(min(1.0, chord / (2.0 * abs(r)))) * math.copysign(1.0, r)
+            h0 = heading - sweep / 2.0
+            th = h0 + eta * sweep
+            x = xi + r * (np.sin(th) - math.sin(h0))
+            y = yi - r * (np.cos(th) - math.cos(h0))
+        else:
+            th = np.full_like(eta, heading)
+            x, y = xi + eta * (xj - xi), yi + eta * (yj - yi)
+        tx, ty = np.cos(th), np.sin(th)
+        v, w = np.asarray(pm.states[1], dtype=float), np.asarray(pm.states[4], dtype=float)
+        # in-plane displacement along the plate, deflection to the left of it
+        out.append((x, y, v * tx - w * ty, v * ty + w * tx))
+    return out
 
 
 # ---------------------------------------------------------------- answers
@@ -355,6 +393,11 @@ def create_app(limits=None):
         # the module's own words on a value it does not take
         return jsonify(error=str(e), field=None), 400
 
+    @app.errorhandler(NotImplementedError)
+    def not_built(e):
+        # a section the engine of this build does not analyse yet
+        return jsonify(error=str(e), field=None), 501
+
     @app.errorhandler(HTTPException)
     def http(e):
         if e.code == 413:
@@ -457,16 +500,41 @@ def _takes_modes():
 
 def curve(s, lengths, modes):
     """The signature curve: lengths, critical_stress (one list per mode),
-    labels (one list per mode, or None) and the minima of the lowest mode."""
+    labels (one list per mode, "" where a mode is not classified; None
+    without sekcja.classify) and the minima of the lowest mode (the lowest of
+    each label where labelled)."""
     if modes > 1 and not _takes_modes():
         raise Refused("several modes need buckle(..., modes=n), which this build of the sekcja "
                       "module lacks; ask for modes = 1", "modes", 501)
-    values = sekcja.signature(s, lengths)
-    values = np.asarray(getattr(values, "critical_stress", values), dtype=float)
-    stresses = [values]
+    lowest = sekcja.signature(s, lengths)
+    lowest = np.asarray(getattr(lowest, "critical_stress", lowest), dtype=float)
+    stresses = [lowest]
     labels = None
+    if modes > 1 or hasattr(sekcja, "classify"):
+        # the modes themselves, length by length, for their labels and the
+        # higher modes
+        with cf.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+            results = list(pool.map(lambda L: sekcja.buckle(s, L, **({"modes": modes} if modes > 1 else {})),
+                                    lengths))
+        if modes > 1:
+            stresses += [np.array([_nth(r, k) for r in results]) for k in range(1, modes)]
+        if hasattr(sekcja, "classify"):
+            labels = [[_label(r) if r.ok and r.critical_stress == v else "" for r, v in zip(results, lowest)]]
+            labels += [[""] * len(lengths) for _ in range(1, modes)]
     return dict(lengths=lengths, critical_stress=plain(stresses), labels=labels,
-                minima=minima(lengths, values, labels[0] if labels else None))
+                minima=minima(lengths, lowest, labels[0] if labels else None))
+
+
+def _nth(r, k):
+    values = getattr(r, "critical_stresses", None) or ()
+    return values[k] if r.ok and k < len(values) and values[k] is not None else math.nan
+
+
+def _label(r):
+    try:
+        return sekcja.classify(r).label
+    except ValueError:  # a mode that does not move the section in its plane
+        return ""
 
 
 def buckled(s, length, modes):
@@ -479,10 +547,12 @@ def buckled(s, length, modes):
     out["plates"] = None
     out["drawing"] = None
     if r.mode is not None:
-        from .. import plot
         out["plates"] = [dict(eta=plain(p.eta), deflection=plain(p.deflection)) for p in r.mode]
         out["drawing"] = [dict(x=plain(x), y=plain(y), ux=plain(ux), uy=plain(uy))
-                          for x, y, ux, uy in plot.section_geometry(r)]
+                          for x, y, ux, uy in geometry(s, r.mode)]
+        if hasattr(sekcja, "classify"):
+            c = sekcja.classify(r)
+            out["label"], out["fractions"] = c.label, c.fractions
     return out
 
 

@@ -292,7 +292,8 @@ function buildDims() {
       input.dataset.field = `section.${p.name}`;
       input.dataset.param = p.name;
       const ex = k.example[p.name];
-      input.value = ex !== undefined ? ex : (p.default !== null ? p.default : "");
+      if (Array.isArray(ex)) input.dataset.list = "1";  // a list of numbers, typed with commas
+      input.value = ex !== undefined ? (Array.isArray(ex) ? ex.join(", ") : ex) : (p.default !== null ? p.default : "");
       label.append(`${p.name} `, input);
     }
     const msg = document.createElement("span");
@@ -352,6 +353,8 @@ function sectionSpec() {
   $("dims").querySelectorAll("[data-param]").forEach((i) => {
     if (i.tagName === "SELECT") {
       (spec[i.dataset.param] = spec[i.dataset.param] || [])[Number(i.dataset.item)] = i.value;
+    } else if (i.dataset.list) {
+      spec[i.dataset.param] = i.value.split(",").map((t) => value({ value: t }));
     } else {
       spec[i.dataset.param] = value(i);
     }
@@ -407,8 +410,9 @@ async function drawSection() {
   showOk(box, form);
   if (!nodes) drawShapes(newSvg($("drawing"), "section-svg"), r.data.outline, { width: 300, height: 220 });
   const p = r.data.properties;
-  $("properties").textContent = p ? Object.entries(p).filter(([, v]) => typeof v === "number")
-    .map(([k, v]) => `${k} = ${fmt(v)}`).join(", ") : `${r.data.plates} plates`;
+  const shown = ["area", "I1", "I2", "J", "Iw"];
+  $("properties").textContent = `${r.data.plates} plates` + (p ? ": " + shown.filter((k) => typeof p[k] === "number")
+    .map((k) => `${k} = ${fmt(p[k])}`).join(", ") : "");
 }
 
 // ------------------------------------------------------------------ the signature curve
@@ -509,7 +513,8 @@ function drawCurve() {
     const x = f.X(m.length), y = f.Y(m.value);
     el("circle", { cx: x, cy: y, r: 6, fill: "none", stroke: "black", "stroke-width": 1.5, class: "minimum",
       "data-value": String(m.value), "data-length": String(m.length), "data-label": m.label || "" }, svg);
-    text(svg, x, y - 10, `${m.label ? m.label + " " : ""}${fmt(m.value)}`, { "text-anchor": "middle", "font-size": 10 });
+    const anchor = x > f.W - f.m.r - 50 ? "end" : (x < f.m.l + 50 ? "start" : "middle");
+    text(svg, x, y - 10, `${m.label ? m.label + " " : ""}${fmt(m.value)}`, { "text-anchor": anchor, "font-size": 10 });
   }
   // legend
   const used = c.labels ? [...new Set(c.labels.flat())] : [];
@@ -558,6 +563,7 @@ function drawModes(b) {
   }
   const shapes = b.modes_drawing || [b.drawing];
   const stresses = b.critical_stresses || [b.critical_stress];
+  const fractions = b.fractions ? ` (${Object.entries(b.fractions).map(([k, v]) => `${k} ${(100 * v).toFixed(0)} %`).join(", ")})` : "";
   const labels = b.labels || [b.label];
   shapes.forEach((drawing, m) => {
     const fig = document.createElement("div");
@@ -573,7 +579,7 @@ function drawModes(b) {
     drawShapes(svg, lines, { width: 300, height: 220 });
     const cap = document.createElement("p");
     cap.className = "small mode-caption";
-    const label = labels[m] ? `, ${labels[m]}` : "";
+    const label = labels[m] ? `, ${labels[m]}${m === 0 ? fractions : ""}` : "";
     cap.textContent = `mode ${m + 1}: critical stress ${fmt(stresses[m])}, ${b.half_waves} half-wave${b.half_waves === 1 ? "" : "s"}${label}; drawn \u00d7 ${fmt(k, 3)}`;
     fig.appendChild(cap);
   });
@@ -597,12 +603,19 @@ async function designStrength() {
     return;
   }
   showOk(box, root);
-  for (const [k, v] of Object.entries(r.data)) {
-    if (v !== null && typeof v === "object") continue;
+  const row = (name, value, note) => {
     const tr = table.insertRow();
-    tr.insertCell().textContent = k;
-    tr.insertCell().textContent = typeof v === "number" ? fmt(v, 5) : String(v);
+    tr.insertCell().textContent = name;
+    tr.insertCell().textContent = typeof value === "number" ? fmt(value, 5) : (value === null ? "\u2013" : String(value));
+    tr.insertCell().textContent = note || "";
+  };
+  for (const [k, v] of Object.entries(r.data)) {
+    if (v === null || typeof v !== "object") row(k, v);
   }
+  for (const [k, v] of Object.entries(r.data.strengths || {})) {
+    row(`${k} strength`, v.value, `slenderness ${fmt(v.slenderness)}: ${v.branch}`);
+  }
+  for (const note of r.data.notes || []) row("note", "", note);
 }
 
 // ------------------------------------------------------------------ exports
