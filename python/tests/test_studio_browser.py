@@ -6,6 +6,7 @@ Set STUDIO_SCREENSHOTS to a folder (docs, say) to keep the screenshots the
 tests take there; otherwise they go to the test's temporary folder."""
 
 import base64
+import math
 import os
 import re
 import shutil
@@ -108,7 +109,9 @@ def test_the_default_section_analyses_and_its_curve_shows_the_modules_minimum(pa
 def test_a_click_on_the_curve_shows_the_mode_there(page, tmp_path):
     d = page
     analyse(d)
-    point = d.find_elements(By.CSS_SELECTOR, "#signature circle.pt")[30]
+    # the point nearest 640 mm, by the channel's distortional minimum
+    point = min(d.find_elements(By.CSS_SELECTOR, "#signature circle.pt"),
+                key=lambda p: abs(math.log(float(p.get_attribute("data-length")) / 640)))
     length = float(point.get_attribute("data-length"))
     d.execute_script("arguments[0].scrollIntoView({block: 'center'})", point)
     point.click()
@@ -120,8 +123,25 @@ def test_a_click_on_the_curve_shows_the_mode_there(page, tmp_path):
     shown = float(re.search(r"critical stress ([0-9.e+-]+)", caption).group(1))
     assert shown == pytest.approx(r.critical_stress, rel=5e-4)
     assert f"{r.half_waves} half-wave" in caption
+    if hasattr(sekcja, "classify"):
+        assert sekcja.classify(r).label in caption
     d.execute_script("window.scrollTo(0, 0)")
     shot(d, "studio.png", tmp_path)
+
+
+def test_the_design_strength_table_is_the_modules(page):
+    d = page
+    d.find_element(By.ID, "dsm-run").click()
+    if not hasattr(sekcja, "dsm"):
+        WebDriverWait(d, WAIT).until(lambda d: "sekcja.dsm" in d.find_element(By.ID, "dsm-message").text)
+        return
+    WebDriverWait(d, WAIT).until(lambda d: d.find_element(By.ID, "dsm-table").text)
+    member = float(d.find_element(By.ID, "member-length").get_attribute("value"))
+    fy = float(d.find_element(By.ID, "fy").get_attribute("value"))
+    r = sekcja.dsm.compression(channel(), member, fy)
+    rows = {tr.find_elements(By.TAG_NAME, "td")[0].text: tr.find_elements(By.TAG_NAME, "td")[1].text
+            for tr in d.find_elements(By.CSS_SELECTOR, "#dsm-table tr")}
+    assert float(rows["Pn"]) == pytest.approx(r.Pn, rel=1e-4) and rows["governs"] == r.governs
 
 
 @pytest.mark.parametrize("typed, words, marked", [
