@@ -120,6 +120,13 @@ class _Line:
         phi = self.phi0 + u * self.sweep
         return self.c[0] + self.r * np.cos(phi), self.c[1] + self.r * np.sin(phi)
 
+    def tangents(self, u):
+        """Unit tangents (x, y), from the start towards the end, at the
+        fractions u of the length."""
+        u = np.asarray(u, dtype=float)
+        h = self.h0 + u * self.sweep if self.r else np.full_like(u, self.h0)
+        return np.cos(h), np.sin(h)
+
     def sector(self, u, pole):
         """The integral of (r - pole) x dr from the start to the fractions u:
         twice the area swept about the pole, positive counter-clockwise."""

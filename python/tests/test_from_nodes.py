@@ -46,14 +46,17 @@ def rounded_hat():
     return nodes, plates, chain
 
 
-@pytest.mark.parametrize("name, length", [("channel", 120.0), ("channel", 600.0), ("hat", 100.0)])
-def test_chain_between_nodes_analyses_as_the_chain(name, length):
+@pytest.mark.parametrize("name, load, length", [
+    ("channel", "compression", 120.0), ("channel", "compression", 600.0),
+    ("channel", "bending", 150.0), ("hat", "compression", 100.0)])
+def test_chain_between_nodes_analyses_as_the_chain(name, load, length):
     if name == "channel":
         nodes, plates = CHANNEL, [(k, k + 1, 2.0) for k in range(5)]
-        chain = Section([Plate(w, 2.0) for w in (20, 70, 200, 70, 20)], [90.0] * 4, E=E, nu=NU)
+        chain = sections.lipped_channel(200, 70, 20, 2.0, E, NU, load=load)
     else:
         nodes, plates, chain = rounded_hat()
-    s = Section.from_nodes(nodes, plates, E=E, nu=NU)
+    s = Section.from_nodes(nodes, plates, E=E, nu=NU, load=load)
+    assert [p.stress for p in s.plates] == pytest.approx([p.stress for p in chain.plates], abs=1e-15)
     assert s.angles == pytest.approx(chain.angles, abs=1e-12)
     assert [p.width for p in s.plates] == pytest.approx([p.width for p in chain.plates], rel=1e-12)
     same_results(sekcja.buckle(s, length), sekcja.buckle(chain, length))
@@ -65,7 +68,7 @@ def test_chain_between_nodes_analyses_as_the_chain(name, length):
             p = p if isinstance(p, float) else replace(p, radius=-p.radius)
             i, j = j, i
         shuffled.append((i, j, p))
-    t = Section.from_nodes(nodes, shuffled, E=E, nu=NU)
+    t = Section.from_nodes(nodes, shuffled, E=E, nu=NU, load=load)
     assert t.angles == pytest.approx(s.angles, abs=1e-12)
     same_results(sekcja.buckle(t, length), sekcja.buckle(s, length))
 
@@ -230,3 +233,57 @@ def test_bad_input_names_the_node_or_plate(nodes, plates, kw, message):
     kw = dict(E=E, nu=NU, **kw)
     with pytest.raises(ValueError, match=message):
         Section.from_nodes(nodes, plates, **kw)
+
+
+# ---- pictures ------------------------------------------------------------------------
+
+
+def test_a_chain_is_drawn_at_its_nodes():
+    from sekcja import plot
+    s = Section.from_nodes(CHANNEL, [(k, k + 1, 2.0) for k in range(5)], E=E, nu=NU)
+    r = sekcja.buckle(s, 600.0)
+    at_nodes = plot.section_geometry(r, heading=None)
+    # the chain drawn from the origin along the first lip's heading (+y)
+    chain = plot.section_geometry(r, heading=90.0)
+    for (x, y, ux, uy), (cx, cy, cux, cuy) in zip(at_nodes, chain):
+        np.testing.assert_allclose(x, cx + 70.0, atol=1e-9)
+        np.testing.assert_allclose(y, cy + 180.0, atol=1e-9)
+        np.testing.assert_allclose(ux, cux, atol=1e-12)
+        np.testing.assert_allclose(uy, cuy, atol=1e-12)
+    for (i, j), (x, y, _, _) in zip(s.connectivity, at_nodes):
+        assert (x[0], y[0], x[-1], y[-1]) == pytest.approx(s.nodes[i] + s.nodes[j], abs=1e-9)
+
+
+def rigid_mode(section, dx, dy, points=9):
+    """The PlateModes of a rigid translation (dx, dy) of `section`: in-plane
+    displacement v along each plate, deflection w to its left."""
+    from sekcja import PlateMode
+    from sekcja.properties import _Line
+    modes = []
+    for (i, j), p in zip(section.connectivity, section.plates):
+        eta = np.linspace(0.0, 1.0, points)
+        tx, ty = _Line.between(section.nodes[i], section.nodes[j], p.radius).tangents(eta)
+        states = np.zeros((8, points))
+        states[1], states[4] = dx * tx + dy * ty, -dx * ty + dy * tx
+        modes.append(PlateMode(name="", width=p.width, thickness=p.thickness, eta1=0.0, eta2=1.0,
+                               eta=eta, states=states))
+    return modes
+
+
+@pytest.mark.parametrize("section", [
+    sections.i_section(300, 150, 6, 10, E, NU),
+    Section.from_nodes([(0, 0), (100, 0), (0, 80)], [(0, 1, 2.0), (1, 2, Plate(None, 2.0, radius=90)),
+                                                     (2, 0, 2.0)], E=E, nu=NU),
+], ids=["I", "closed with an arc"])
+def test_any_section_is_drawn_with_its_mode(section, tmp_path):
+    from sekcja import plot
+    r = sekcja.BucklingResult(section=section, length=500.0, status=0, stop=None, strain=1e-3,
+                              critical_stress=210.0, half_waves=1,
+                              mode=rigid_mode(section, 0.6, -0.8))
+    for (i, j), (x, y, ux, uy) in zip(section.connectivity, plot.section_geometry(r)):
+        assert (x[0], y[0], x[-1], y[-1]) == pytest.approx(section.nodes[i] + section.nodes[j], abs=1e-9)
+        np.testing.assert_allclose(ux, 0.6, atol=1e-12)
+        np.testing.assert_allclose(uy, -0.8, atol=1e-12)
+    fig = plot.buckled_section(r, tmp_path / "mode.png")
+    assert (tmp_path / "mode.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert "1 half-wave" in fig.axes[0].get_title()
