@@ -47,6 +47,8 @@ from typing import Dict, NamedTuple, Optional, Tuple
 
 import numpy as np
 
+from .design import DSM_LIMIT
+
 __all__ = ["compression", "bending", "classical_global", "classical_lateral_torsional", "Compression", "Bending", "Curve",
            "GlobalLoads", "Strength", "global_compression", "local_strength",
            "distortional_compression", "global_bending", "distortional_bending"]
@@ -84,7 +86,7 @@ def local_strength(Pne, Pcrl) -> Strength:
     load Pcrl (moment Mcrl)."""
     Pne, Pcrl = _positive(Pne=Pne, Pcrl=Pcrl)
     lam = math.sqrt(Pne / Pcrl)
-    if lam <= 0.776:
+    if lam <= DSM_LIMIT:
         return Strength(Pne, lam, "stocky: lambda_l <= 0.776")
     r = math.pow(Pcrl / Pne, 0.4)
     return Strength((1.0 - 0.15 * r) * r * Pne, lam, "slender: lambda_l > 0.776")
