@@ -4,8 +4,9 @@
   pre-buckling line, the elastic post-buckling branch up to the limit point,
   and the plastic-mechanism branch; the limit point is marked.
 - buckled_section: the section drawn to scale with its buckling mode
-  superposed, magnified: any chain of flat and curved plates (a result of
-  sekcja.buckle), or the modelled half box (a result of sekcja.analyse).
+  superposed, magnified: any section of flat and curved plates, a chain or
+  plates between nodes, branched or closed (a result of sekcja.buckle), or
+  the modelled half box (a result of sekcja.analyse).
 - signature: the critical stress (or strain) against the half-wavelength.
 
 Importing this module leaves matplotlib's backend as the user chose it; pass
@@ -74,13 +75,19 @@ def section_geometry(result, heading=0.0):
     counter-clockwise by each positive junction angle; a plate of positive
     radius bends the same way.  (The half box of analyse() is drawn as
     before: from (A/2, 0) leftwards, the web along x = 0 up to y = B.)
+    A section between nodes (Section.from_nodes) that is branched or closed
+    is drawn where its nodes are, and so is a chain with nodes when
+    `heading` is None; each plate runs from its first node to its second.
     Returns a list of (x, y, ux, uy) per plate: the undeformed points of the
     modelled part and the mode's displacement there (in-plane displacement
     along the plate, deflection normal to it, positive towards the side a
-    positive angle turns the chain)."""
+    positive angle turns the chain: to the left of the plate's direction)."""
     if result.mode is None:
         raise ValueError("the analysis stopped before the buckling mode was found")
-    plates, angles, (x0, y0), heading, turn = _chain(result, heading)
+    s = getattr(result, "section", None)
+    if s is not None and s.nodes is not None and (s.angles is None or heading is None):
+        return _node_geometry(s, result.mode)
+    plates, angles, (x0, y0), heading, turn = _chain(result, heading or 0.0)
     h = float(heading)  # degrees
     out = []
     for k, ((width, radius), pm) in enumerate(zip(plates, result.mode)):
@@ -104,6 +111,21 @@ def section_geometry(result, heading=0.0):
     return out
 
 
+def _node_geometry(section, mode):
+    """section_geometry of a section between nodes: each plate from its
+    first node to its second, the deflection positive to the left of that
+    direction."""
+    from .properties import _Line
+    out = []
+    for (i, j), p, pm in zip(section.connectivity, section.plates, mode):
+        line = _Line.between(section.nodes[i], section.nodes[j], float(p.radius))
+        x, y = line.points(pm.eta)
+        tx, ty = line.tangents(pm.eta)
+        v, w = pm.states[1], pm.states[4]
+        out.append((x, y, v * tx - w * ty, v * ty + w * tx))
+    return out
+
+
 def _cosd(deg):
     """cos of an angle in degrees, exact at multiples of 90 degrees."""
     q, r = divmod(deg, 90.0)
@@ -119,7 +141,8 @@ def buckled_section(result, path=None, ax=None, magnify=None, heading=0.0):
     when given.  `magnify` scales the mode (default: its largest displacement
     drawn at 12 % of the section's larger extent); `heading` is the direction
     of the first plate in the drawing, degrees from +x (a chain of
-    sekcja.buckle).  Returns the figure."""
+    sekcja.buckle; None draws a section with nodes where its nodes are, as
+    a branched or closed section always is).  Returns the figure."""
     geo = section_geometry(result, heading)
     xs = np.concatenate([g[0] for g in geo])
     ys = np.concatenate([g[1] for g in geo])
@@ -144,6 +167,11 @@ def buckled_section(result, path=None, ax=None, magnify=None, heading=0.0):
                     ha="center", fontsize=8)
         ax.annotate("web", (0.0, B / 2.0), xytext=(-8, 0), textcoords="offset points",
                     ha="right", va="center", rotation=90, fontsize=8)
+    elif result.section.angles is None or (heading is None and result.section.nodes is not None):
+        s = result.section
+        for node, edge in s.node_edges.items():
+            ax.annotate(edge, s.nodes[node], xytext=(4, 4), textcoords="offset points",
+                        fontsize=7, color="0.3")
     else:
         s = result.section
         for (x, y, _, _), edge, end in ((geo[0], s.start, 0), (geo[-1], s.end, -1)):

@@ -92,6 +92,7 @@ class _Line:
     def __init__(self, p0, h0, b, radius):
         self.p0 = np.asarray(p0, dtype=float)
         self.h0, self.b, self.r = float(h0), float(b), float(radius)
+        self.d = self.b * np.array([math.cos(self.h0), math.sin(self.h0)])
         if self.r:
             self.sweep = self.b / self.r
             self.c = self.p0 + self.r * np.array([-math.sin(self.h0), math.cos(self.h0)])
@@ -105,7 +106,9 @@ class _Line:
         c = math.hypot(d[0], d[1])
         h = math.atan2(d[1], d[0])
         if not radius:
-            return cls(p0, h, c, 0.0)
+            line = cls(p0, h, c, 0.0)
+            line.d = d
+            return line
         sweep = math.copysign(2.0 * math.asin(min(1.0, c / (2.0 * abs(radius)))), radius)
         return cls(p0, h - 0.5 * sweep, abs(radius * sweep), radius)
 
@@ -113,10 +116,16 @@ class _Line:
         """(x, y) at the fractions u of the length."""
         u = np.asarray(u, dtype=float)
         if not self.r:
-            return (self.p0[0] + u * self.b * math.cos(self.h0),
-                    self.p0[1] + u * self.b * math.sin(self.h0))
+            return self.p0[0] + u * self.d[0], self.p0[1] + u * self.d[1]
         phi = self.phi0 + u * self.sweep
         return self.c[0] + self.r * np.cos(phi), self.c[1] + self.r * np.sin(phi)
+
+    def tangents(self, u):
+        """Unit tangents (x, y), from the start towards the end, at the
+        fractions u of the length."""
+        u = np.asarray(u, dtype=float)
+        h = self.h0 + u * self.sweep if self.r else np.full_like(u, self.h0)
+        return np.cos(h), np.sin(h)
 
     def sector(self, u, pole):
         """The integral of (r - pole) x dr from the start to the fractions u:
@@ -124,7 +133,7 @@ class _Line:
         u = np.asarray(u, dtype=float)
         px, py = pole
         if not self.r:
-            dx, dy = self.b * math.cos(self.h0), self.b * math.sin(self.h0)
+            dx, dy = self.d
             return u * ((self.p0[0] - px) * dy - (self.p0[1] - py) * dx)
         phi = self.phi0 + u * self.sweep
         cx, cy = self.c[0] - px, self.c[1] - py

@@ -29,7 +29,7 @@ the Python list) and the field.
 import math
 import numbers
 import re
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import Optional, Sequence, Tuple
 
 import numpy as np
@@ -171,6 +171,14 @@ class Section:
     E: Optional[float] = None
     nu: Optional[float] = None
     reference: Optional[int] = None
+    # The section between nodes (see from_nodes): the points of the centre
+    # line, the two nodes of each plate (in the order of `plates`, from its
+    # start edge to its end edge) and the edge condition of each node that
+    # ends one plate.  A branched or closed section has angles, start and
+    # end None; a chain has both descriptions, or no nodes.
+    nodes: Optional[Tuple[Tuple[float, float], ...]] = None
+    connectivity: Optional[Tuple[Tuple[int, int], ...]] = None
+    node_edges: Optional[dict] = field(default=None, hash=False)
 
     def __post_init__(self):
         if isinstance(self.plates, Plate) or not _is_seq(self.plates):
@@ -180,26 +188,81 @@ class Section:
             if not isinstance(p, Plate):
                 raise ValueError(f"plates[{i}] = {p!r} must be a Plate")
         object.__setattr__(self, "plates", plates)
-        if not _is_seq(self.angles):
-            raise ValueError(f"angles = {self.angles!r} must be a sequence of numbers")
-        object.__setattr__(self, "angles", tuple(_number(f"angles[{j}]", "angle", a)
-                                                 for j, a in enumerate(self.angles)))
-        _edge(self.start, "start")
-        _edge(self.end, "end")
+        if self.angles is not None:
+            if not _is_seq(self.angles):
+                raise ValueError(f"angles = {self.angles!r} must be a sequence of numbers")
+            object.__setattr__(self, "angles", tuple(_number(f"angles[{j}]", "angle", a)
+                                                     for j, a in enumerate(self.angles)))
+            _edge(self.start, "start")
+            _edge(self.end, "end")
         ref = self.reference
         if ref is None:
             ref = max(range(len(plates)), key=lambda i: _slenderness(plates[i]), default=0)
         elif isinstance(ref, bool) or not isinstance(ref, (int, np.integer)) or not 0 <= ref < max(len(plates), 1):
             raise ValueError(f"reference = {ref!r} must be a plate index, 0 to {len(plates) - 1}")
         object.__setattr__(self, "reference", int(ref))
+        if self.angles is None:  # branched or closed
+            from .topology import check
+            check(self)
+            return
         # Everything else the analysis checks; a length of 1 stands in here.
         _check(_raw(self, 1.0, (1, 1, 1), _WINDOW))
 
+    @classmethod
+    def from_nodes(cls, nodes, plates, *, E=None, nu=None, load="compression", edges=None,
+                   reference=None) -> "Section":
+        """A section of plates between nodes: open or closed, branched or not.
+
+        nodes: the points (x, y) of the centre line, y upwards.
+        plates: (i, j, thickness) or (i, j, Plate) per plate, from node i to
+            node j (indices from 0).  A Plate's width is None (taken from the
+            nodes) or their distance (within WIDTH_TOLERANCE); its part is
+            (0, 1).  A curved plate's radius bends it along the shorter arc
+            between its nodes, turning counter-clockwise from i to j when
+            positive; its width is the arc.
+        load: "compression" (1 everywhere); "bending" about the horizontal
+            centroidal axis, the highest node at 1; "bending-y" about the
+            vertical one, the node farthest right at 1; or a mapping
+            {"P": ..., "Mx": ..., "My": ...} (missing ones 0) of thin-walled
+            beam theory about the centroid (P compressing, Mx compressing
+            the top, My the right side; Ixy coupling included), scaled so
+            that the largest compression at a node is 1.  The stress is
+            linear across each plate between its nodes' values (on a curved
+            plate too).  A Plate whose stress is not the default (1, 1)
+            keeps its own.
+        edges: {node: edge name} for nodes that end one plate (default
+            "free"); a node shared by plates is a rigid junction.
+        E, nu, reference: as for Section (reference: an index of `plates`).
+
+        An open unbranched section comes back as the chain of its plates
+        (plates in order along the chain from the free end of plates[0], or
+        else from the lower-numbered end, each described from the node it
+        is entered at; `connectivity` names the nodes of each), which
+        analyses exactly as Section(plates, angles, ...) of the same chain.
+        Any other section keeps `plates` in the order given, and has angles,
+        start and end None.
+
+        Bad input raises ValueError naming the node (nodes[k]) or plate
+        (plates[k]) and the field: a node index out of range, a plate of
+        zero length, two plates on the same two nodes, a section in more
+        than one piece (or a node on no plate), an edge condition at a node
+        shared by plates, a width that disagrees with the nodes, a load that
+        compresses nothing, and everything Section checks of a plate (at
+        most 20 plates and 501 integration points in all)."""
+        from .topology import from_nodes
+        return from_nodes(cls, nodes, plates, E=E, nu=nu, load=load, edges=edges,
+                          reference=reference)
+
     def mirrored(self) -> "Section":
-        """The mirror image: every angle and radius negated."""
+        """The mirror image: every angle and radius negated (and every node's
+        x, for a section between nodes)."""
         from dataclasses import replace
-        return replace(self, plates=tuple(replace(p, radius=-p.radius) for p in self.plates),
-                       angles=tuple(-a for a in self.angles))
+        kw = {}
+        if self.angles is not None:
+            kw["angles"] = tuple(-a for a in self.angles)
+        if self.nodes is not None:
+            kw["nodes"] = tuple((-x, y) for x, y in self.nodes)
+        return replace(self, plates=tuple(replace(p, radius=-p.radius) for p in self.plates), **kw)
 
 
 def _slenderness(p: Plate) -> float:
@@ -287,6 +350,8 @@ def _steps(where, v, default) -> int:
 
 def _raw(s: Section, length, half_waves, window):
     """The tuple the compiled module takes (see python/bind_section.cpp)."""
+    if s.angles is None:
+        raise NotImplementedError("the analysis of a branched or closed section is not built yet")
     plates = []
     defaults = default_steps(s.plates)
     for i, p in enumerate(s.plates):

@@ -13,13 +13,19 @@ compression 1):
   axis, the top flange (the first in the chain) in compression.  For a zed
   this is the geometric axis of a purlin restrained against lateral movement,
   not its inclined principal axis.
+
+The sections between nodes (i_section, tee, angle, cruciform, rhs, multicell)
+are built by Section.from_nodes and also take its "bending-y" (about the
+vertical centroidal axis, the right side compressed) and a mapping
+{"P": ..., "Mx": ..., "My": ...}; their nodes are given in each docstring.
 """
 
 import math
 
 from .section import Plate, Section
 
-__all__ = ["box", "lipped_channel", "hat", "zed", "plate", "cylinder_panel"]
+__all__ = ["box", "lipped_channel", "hat", "zed", "plate", "cylinder_panel", "i_section", "tee",
+           "angle", "cruciform", "rhs", "multicell"]
 
 LOADS = ("compression", "bending")
 
@@ -34,12 +40,13 @@ def _chain(widths, angles, heading, t, E, nu, load, start="free", end="free"):
     """A flat chain with its first plate heading `heading` degrees from the x
     axis, its stresses by `load` (bending about the horizontal centroidal
     axis, the highest fibre compressed most)."""
-    x, y, h = 0.0, 0.0, math.radians(heading)
-    ys = [0.0]
+    x, y, h = 0.0, 0.0, float(heading)
+    xs, ys = [0.0], [0.0]
     for k, b in enumerate(widths):
         if k:
-            h += math.radians(angles[k - 1])
-        x, y = x + b * math.cos(h), y + b * math.sin(h)
+            h += angles[k - 1]
+        x, y = x + b * _cosd(h), y + b * _cosd(h - 90.0)
+        xs.append(x)
         ys.append(y)
     if _load(load) == "compression":
         stress = [(1.0, 1.0)] * len(widths)
@@ -49,7 +56,16 @@ def _chain(widths, angles, heading, t, E, nu, load, start="free", end="free"):
         top = max(ys) - yc
         stress = [((ys[k] - yc) / top, (ys[k + 1] - yc) / top) for k in range(len(widths))]
     plates = [Plate(b, t, stress=s) for b, s in zip(widths, stress)]
-    return Section(plates, angles, start=start, end=end, E=E, nu=nu)
+    n = len(widths)
+    return Section(plates, angles, start=start, end=end, E=E, nu=nu,
+                   nodes=tuple(zip(xs, ys)), connectivity=tuple((k, k + 1) for k in range(n)),
+                   node_edges={0: start, n: end})
+
+
+def _cosd(deg):
+    """cos of an angle in degrees, exact at multiples of 90 degrees."""
+    q, r = divmod(deg, 90.0)
+    return (1.0, 0.0, -1.0, 0.0)[int(q) % 4] if r == 0.0 else math.cos(math.radians(deg))
 
 
 def box(A, B, HA, HB, E, nu, load="bending"):
@@ -121,3 +137,75 @@ def cylinder_panel(R, t, angle, E, nu, edges=("simple", "simple"), load="compres
     width = R * math.radians(angle)
     return Section([Plate(width, t, stress=_plate_stress(load), radius=R, steps=steps)], [],
                    start=start, end=end, E=E, nu=nu)
+
+
+def i_section(depth, width, tw, tf, E, nu, load="compression"):
+    """An I (or H) section: web of depth `depth` between the flanges' centre
+    lines and thickness tw, flanges `width` wide and tf thick, every plate
+    free at its tip.  Nodes: 0 (0, 0) and 1 (0, depth) the web's ends, 2 and
+    3 the bottom flange's tips (-width/2, 0) and (width/2, 0), 4 and 5 the
+    top flange's; plates: the web 0-1, then the half flanges 0-2, 0-3, 1-4,
+    1-5.  "bending" compresses the top flange."""
+    h, b = float(depth), float(width) / 2.0
+    return Section.from_nodes([(0.0, 0.0), (0.0, h), (-b, 0.0), (b, 0.0), (-b, h), (b, h)],
+                              [(0, 1, tw), (0, 2, tf), (0, 3, tf), (1, 4, tf), (1, 5, tf)],
+                              E=E, nu=nu, load=load)
+
+
+def tee(depth, width, tw, tf, E, nu, load="compression"):
+    """A T section: flange `width` wide and tf thick on top, web hanging
+    `depth` from the flange's centre line to its tip.  Nodes: 0 (0, 0) the
+    web's tip, 1 (0, depth) the junction, 2 (-width/2, depth) and 3
+    (width/2, depth) the flange's tips; plates: the web 1-0, the half flanges
+    1-2 and 1-3.  "bending" compresses the flange."""
+    h, b = float(depth), float(width) / 2.0
+    return Section.from_nodes([(0.0, 0.0), (0.0, h), (-b, h), (b, h)],
+                              [(1, 0, tw), (1, 2, tf), (1, 3, tf)], E=E, nu=nu, load=load)
+
+
+def angle(width, height, t, E, nu, load="compression"):
+    """An angle: a horizontal leg `width` long and a vertical leg `height`
+    long meeting at the corner (0, 0), both of thickness t, free at their
+    tips.  Nodes: 0 (width, 0), 1 (0, 0), 2 (0, height); a chain."""
+    return Section.from_nodes([(float(width), 0.0), (0.0, 0.0), (0.0, float(height))],
+                              [(0, 1, t), (1, 2, t)], E=E, nu=nu, load=load)
+
+
+def cruciform(arm, t, E, nu, load="compression"):
+    """A cruciform: four arms `arm` long from the centre (0, 0), thickness t,
+    free at their tips.  Nodes: 0 the centre, 1 to 4 the tips to the right,
+    top, left and bottom; plates 0-1, 0-2, 0-3, 0-4."""
+    b = float(arm)
+    return Section.from_nodes([(0.0, 0.0), (b, 0.0), (0.0, b), (-b, 0.0), (0.0, -b)],
+                              [(0, k, t) for k in range(1, 5)], E=E, nu=nu, load=load)
+
+
+def rhs(width, depth, t_top, t_bottom, t_sides, E, nu, load="compression"):
+    """A rectangular hollow section, the whole closed tube (no symmetry
+    assumed): flanges `width` and webs `depth` between the walls' centre
+    lines.  Nodes: the corners 0 (0, 0), 1 (width, 0), 2 (width, depth), 3
+    (0, depth); plates: the bottom flange 0-1, the right web 1-2, the top
+    flange 2-3, the left web 3-0.  "bending" compresses the top flange."""
+    b, h = float(width), float(depth)
+    return Section.from_nodes([(0.0, 0.0), (b, 0.0), (b, h), (0.0, h)],
+                              [(0, 1, t_bottom), (1, 2, t_sides), (2, 3, t_top), (3, 0, t_sides)],
+                              E=E, nu=nu, load=load)
+
+
+def multicell(widths, depth, t, E, nu, load="compression"):
+    """Closed cells side by side: cell k is widths[k] wide, every cell
+    `depth` deep (centre lines), every wall t thick.  Nodes: the bottom
+    corners 0 to n from left to right (x = 0 at the left), then the top
+    corners n+1 to 2n+1; plates: the bottom flange's pieces, the top
+    flange's pieces, then the webs from left to right, each from bottom to
+    top."""
+    if isinstance(widths, (int, float)) or not len(widths):
+        raise ValueError(f"widths = {widths!r} must be a sequence of cell widths")
+    xs = [0.0]
+    for w in widths:
+        xs.append(xs[-1] + float(w))
+    n, h = len(widths), float(depth)
+    nodes = [(x, 0.0) for x in xs] + [(x, h) for x in xs]
+    plates = ([(k, k + 1, t) for k in range(n)] + [(n + 1 + k, n + 2 + k, t) for k in range(n)]
+              + [(k, n + 1 + k, t) for k in range(n + 1)])
+    return Section.from_nodes(nodes, plates, E=E, nu=nu, load=load)

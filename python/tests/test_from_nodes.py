@@ -1,0 +1,286 @@
+"""Sections between nodes: the description, the loads and the ready-made
+sections built on it."""
+
+import math
+from dataclasses import replace
+
+import numpy as np
+import pytest
+
+import sekcja
+from sekcja import Layer, Plate, Section, sections
+
+E, NU = 2.1e5, 0.3
+
+# A lipped channel 200 x 70 x 20: lip, flange, web, flange, lip, turning
+# counter-clockwise (centre lines, web on the y axis).
+CHANNEL = [(70.0, 180.0), (70.0, 200.0), (0.0, 200.0), (0.0, 0.0), (70.0, 0.0), (70.0, 20.0)]
+
+I_NODES = [(0.0, 0.0), (0.0, 300.0), (-75.0, 0.0), (75.0, 0.0), (-75.0, 300.0), (75.0, 300.0)]
+I_PLATES = [(0, 1, 6.0), (0, 2, 10.0), (0, 3, 10.0), (1, 4, 10.0), (1, 5, 10.0)]
+
+
+def same_results(a, b, rel=1e-9):
+    assert a.status == b.status == 0
+    assert a.half_waves == b.half_waves
+    assert a.load_parameter == pytest.approx(b.load_parameter, rel=rel)
+    assert a.strain == pytest.approx(b.strain, rel=rel)
+    for name in ("A0", "A1", "A1111", "B1111", "ETA"):
+        assert getattr(a.coefficients, name) == pytest.approx(getattr(b.coefficients, name), rel=rel)
+
+
+# ---- a chain between nodes is the chain of widths and angles -------------------
+
+
+def rounded_hat():
+    """A hat whose top corners are quarter arcs of radius 10, turning
+    clockwise: brim, web, arc, top, arc, web, brim."""
+    r = 10.0
+    nodes = [(-80, 0), (-50, 0), (-50, 90), (-40, 100), (40, 100), (50, 90), (50, 0), (80, 0)]
+    plates = [(0, 1, 1.5), (1, 2, 1.5), (2, 3, Plate(None, 1.5, radius=-r)), (3, 4, 1.5),
+              (4, 5, Plate(None, 1.5, radius=-r)), (5, 6, 1.5), (6, 7, 1.5)]
+    arc = r * math.pi / 2
+    chain = Section([Plate(30, 1.5), Plate(90, 1.5), Plate(arc, 1.5, radius=-r), Plate(80, 1.5),
+                     Plate(arc, 1.5, radius=-r), Plate(90, 1.5), Plate(30, 1.5)],
+                    [90, 0, 0, 0, 0, 90], E=E, nu=NU)
+    return nodes, plates, chain
+
+
+@pytest.mark.parametrize("name, length", [("channel", 120.0), ("channel", 600.0), ("hat", 100.0)])
+def test_chain_between_nodes_analyses_as_the_chain(name, length):
+    if name == "channel":
+        nodes, plates = CHANNEL, [(k, k + 1, 2.0) for k in range(5)]
+        chain = Section([Plate(w, 2.0) for w in (20, 70, 200, 70, 20)], [90.0] * 4, E=E, nu=NU)
+    else:
+        nodes, plates, chain = rounded_hat()
+    s = Section.from_nodes(nodes, plates, E=E, nu=NU)
+    assert s.angles == pytest.approx(chain.angles, abs=1e-12)
+    assert [p.width for p in s.plates] == pytest.approx([p.width for p in chain.plates], rel=1e-12)
+    same_results(sekcja.buckle(s, length), sekcja.buckle(chain, length))
+    # listed in any order and direction, the same chain from the same end
+    shuffled = []
+    for k in (2, 0, 4, 1, 3, 5, 6)[:len(plates)]:
+        i, j, p = plates[k]
+        if k % 2:  # the same plate described from node j
+            p = p if isinstance(p, float) else replace(p, radius=-p.radius)
+            i, j = j, i
+        shuffled.append((i, j, p))
+    t = Section.from_nodes(nodes, shuffled, E=E, nu=NU)
+    assert t.angles == pytest.approx(s.angles, abs=1e-12)
+    same_results(sekcja.buckle(t, length), sekcja.buckle(s, length))
+
+
+@pytest.mark.parametrize("angles", [(0.0, 90.0), (30.0, -60.0), (45.0, -45.0)])
+def test_a_laminate_entered_from_its_other_edge_is_turned_over(angles):
+    # The same channel of unsymmetric laminates, its chain run from either
+    # end: a plate entered from its end edge is described from that edge,
+    # the layers in reverse order and their angles negated.
+    ply = [Layer(0.5, E1=140e3, E2=10e3, nu12=0.3, G12=5e3, angle=a) for a in angles]
+    lam = Plate(None, 1.0, layers=ply)
+    nodes = [(60.0, 0.0), (0.0, 0.0), (0.0, 100.0), (60.0, 100.0)]
+    forward = Section.from_nodes(nodes, [(0, 1, lam), (1, 2, lam), (2, 3, lam)])
+    backward = Section.from_nodes(nodes[::-1], [(1, 0, lam), (2, 1, lam), (3, 2, lam)])
+    assert backward.connectivity == ((0, 1), (1, 2), (2, 3))
+    assert [l.angle for l in backward.plates[0].layers] == [-a for a in angles[::-1]]
+    for L in (80.0, 200.0):
+        a = sekcja.buckle(forward, L, half_waves=(1, 5, 1))
+        b = sekcja.buckle(backward, L, half_waves=(1, 5, 1))
+        assert b.strain == pytest.approx(a.strain, rel=1e-6)
+
+
+def test_edges_and_reference_follow_the_chain():
+    plates = [(k, k + 1, 2.0) for k in range(5)]
+    s = Section.from_nodes(CHANNEL, plates[::-1], E=E, nu=NU, edges={5: "simple"}, reference=4)
+    # plates[0] of the list is the last lip: the chain starts at its free end
+    assert s.connectivity == ((5, 4), (4, 3), (3, 2), (2, 1), (1, 0))
+    assert (s.start, s.end, s.node_edges) == ("simple", "free", {0: "free", 5: "simple"})
+    assert s.reference == 4 and s.plates[4].width == 20.0
+    assert s.angles == (-90.0, -90.0, -90.0, -90.0)  # run backwards, it turns clockwise
+
+
+# ---- branched and closed sections ------------------------------------------------
+
+
+def test_branched_and_closed_sections_keep_their_plates():
+    s = Section.from_nodes(I_NODES, I_PLATES, E=E, nu=NU)
+    assert (s.angles, s.start, s.end) == (None, None, None)
+    assert s.connectivity == ((0, 1), (0, 2), (0, 3), (1, 4), (1, 5))
+    assert s.node_edges == {2: "free", 3: "free", 4: "free", 5: "free"}
+    assert [p.width for p in s.plates] == [300.0, 75.0, 75.0, 75.0, 75.0]
+    assert s.reference == 0  # the most slender plate, the web
+    m = s.mirrored()
+    assert m.nodes == tuple((-x, y) for x, y in s.nodes) and m.connectivity == s.connectivity
+    box = sections.rhs(100, 60, 2, 2, 2, E, NU)
+    assert box.angles is None and box.node_edges == {}
+
+
+# ---- loads -------------------------------------------------------------------------
+
+
+def stresses(s):
+    return [tuple(round(v, 12) for v in p.stress) for p in s.plates]
+
+
+def test_loads_of_an_i_section():
+    s = Section.from_nodes(I_NODES, I_PLATES, E=E, nu=NU, load="bending")
+    assert stresses(s) == [(-1, 1), (-1, -1), (-1, -1), (1, 1), (1, 1)]
+    s = Section.from_nodes(I_NODES, I_PLATES, E=E, nu=NU, load="bending-y")
+    assert stresses(s) == [(0, 0), (0, -1), (0, 1), (0, -1), (0, 1)]
+    mapped = Section.from_nodes(I_NODES, I_PLATES, E=E, nu=NU, load={"P": 3.0})
+    assert stresses(mapped) == [(1, 1)] * 5
+    # P and Mx: P/A + Mx y / Ix, the top at 1
+    A, Ix, P, M = 4800.0, 81e6, 4800.0, 81e6 / 150 * 0.5
+    s = Section.from_nodes(I_NODES, I_PLATES, E=E, nu=NU, load={"P": P, "Mx": M})
+    top, bottom = P / A + M * 150 / Ix, P / A - M * 150 / Ix
+    assert stresses(s)[0] == (round(bottom / top, 12), 1.0)
+
+
+def test_moments_of_an_unsymmetric_section_follow_beam_theory():
+    # a zed: Mx alone bends it about the horizontal axis only when its stress
+    # has no moment about the vertical one (Ixy coupling)
+    s = sections.zed(200, 70, 20, 2, E, NU)
+    nodes, pairs = s.nodes, s.connectivity
+    t = Section.from_nodes(nodes, [(i, j, 2.0) for i, j in pairs], E=E, nu=NU, load={"Mx": 1.0})
+    p = sekcja.properties(t)
+    xc, yc = p.centroid
+    Mx = My = 0.0
+    for (i, j), q in zip(t.connectivity, t.plates):
+        (x0, y0), (x1, y1) = nodes[i], nodes[j]
+        s0, s1 = q.stress
+        # exact integrals of a linear stress times a linear coordinate
+        def m(a0, a1):
+            return q.width * q.thickness * (2 * s0 * a0 + s0 * a1 + s1 * a0 + 2 * s1 * a1) / 6
+        Mx += m(y0 - yc, y1 - yc)
+        My += m(x0 - xc, x1 - xc)
+    assert abs(My) < 1e-9 * abs(Mx) and Mx > 0
+    assert max(v for q in t.plates for v in q.stress) == 1.0
+
+
+def test_a_plates_own_stress_stands():
+    plates = list(I_PLATES)
+    plates[0] = (0, 1, Plate(None, 6.0, stress=(0.5, 0.25)))
+    s = Section.from_nodes(I_NODES, plates, E=E, nu=NU, load="bending")
+    assert stresses(s)[0] == (0.5, 0.25) and stresses(s)[3] == (1, 1)
+
+
+# ---- ready-made sections between nodes --------------------------------------------
+
+
+def test_ready_made_sections():
+    i = sekcja.properties(sections.i_section(300, 150, 6, 10, E, NU))
+    assert (i.area, i.Ix, i.Iy) == pytest.approx((4800.0, 81e6, 5.625e6), rel=1e-12)
+    t = sekcja.properties(sections.tee(120, 100, 5, 8, E, NU, load="bending"))
+    assert t.shear_centre == pytest.approx((0.0, 120.0), abs=1e-9)
+    a = sections.angle(50, 80, 3, E, NU)
+    assert a.angles == (-90.0,) and a.start == a.end == "free"
+    c = sections.cruciform(50, 2, E, NU)
+    assert len(c.plates) == 4 and sekcja.properties(c).Iw == pytest.approx(0.0, abs=1e-6)
+    r = sekcja.properties(sections.rhs(100, 60, 3, 1, 2, E, NU))
+    assert r.J == pytest.approx(4 * 6000 ** 2 / (100 / 3 + 100 / 1 + 60), rel=1e-12)
+    m = sekcja.properties(sections.multicell([100, 100, 100], 60, 2, E, NU))
+    assert m.cells == 3
+    # the chains keep their nodes: the channel's web vertical, flanges level
+    p = sekcja.properties(sections.lipped_channel(200, 70, 20, 2, E, NU))
+    assert p.Ix == pytest.approx(4.784e6, rel=1e-12) and p.Ixy == pytest.approx(0.0, abs=1e-6)
+
+
+def test_bending_of_the_tube_matches_the_half_box():
+    box = sections.rhs(100, 200, 1, 1, 1, E, NU, load="bending")
+    assert stresses(box) == [(-1, -1), (-1, 1), (1, 1), (1, -1)]
+
+
+# ---- bad input ------------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("nodes, plates, kw, message", [
+    (I_NODES, [(0, 6, 2.0)] + I_PLATES[1:], {}, r"plates\[0\]: node 6 is out of range"),
+    (I_NODES, [(0, -1, 2.0)] + I_PLATES[1:], {}, r"plates\[0\]: node -1 is out of range"),
+    (I_NODES + [(0.0, 0.0)], I_PLATES + [(0, 6, 2.0)], {}, r"plates\[5\]: zero length"),
+    (I_NODES, I_PLATES + [(1, 0, 2.0)], {}, r"plates\[5\]: joins nodes 1 and 0, as plates\[0\]"),
+    (I_NODES, I_PLATES[:4], {}, r"nodes\[5\] = \(75.0, 300.0\) is on no plate"),
+    (I_NODES, [(0, 2, 1.0), (0, 3, 1.0), (1, 4, 1.0), (1, 5, 1.0)], {},
+     r"more than one piece: no plate joins nodes 0, 2, 3 to nodes 1, 4, 5"),
+    (I_NODES, I_PLATES, dict(edges={0: "simple"}), r"edges\[0\] = 'simple': node 0 is shared by 3"),
+    (I_NODES, I_PLATES, dict(edges={2: "hinged"}), r"edges\[2\] = 'hinged' must be one of"),
+    (I_NODES, I_PLATES, dict(edges={9: "free"}), r"edges: node 9 is out of range"),
+    (I_NODES, [(0, 1, Plate(299.0, 6.0))] + I_PLATES[1:], {},
+     r"plates\[0\]: width = 299.0 disagrees with its nodes 0 and 1, 300 apart"),
+    (I_NODES, [(0, 1, Plate(None, 6.0, radius=100.0))] + I_PLATES[1:], {},
+     r"plates\[0\]: radius = 100.0 is less than half the distance 300"),
+    (I_NODES, [(0, 1, Plate(None, 6.0, part=(0, 0.5)))] + I_PLATES[1:], {},
+     r"plates\[0\]: part = \(0, 0.5\)"),
+    (I_NODES, [(0, 1, -6.0)] + I_PLATES[1:], {}, r"plates\[0\]: thickness = -6.0 must be"),
+    (I_NODES, [(0, 1)] + I_PLATES[1:], {}, r"plates\[0\] = \(0, 1\) must be \(i, j, thickness\)"),
+    ([(0.0, 0.0), (1.0, math.nan)], [(0, 1, 1.0)], {}, r"nodes\[1\] = \(1.0, nan\) must be a point"),
+    ([(0.0, 0.0), (1.0, 0.0)], [(0, 1, 1.0)], dict(load="bending"), r"load = 'bending' compresses no"),
+    (I_NODES, I_PLATES, dict(load={"N": 1.0}), r"load: 'N' is not one of P, Mx, My"),
+    (I_NODES, I_PLATES, dict(load="torsion"), r"load = 'torsion' must be one of"),
+    (I_NODES, I_PLATES, dict(load={"P": -1.0}), r"compresses no fibre"),
+    (I_NODES, [(0, 1, Plate(None, 6.0, steps=7))] + I_PLATES[1:], {},
+     r"plates\[0\]: steps = 7 must be even"),
+    (I_NODES, [(0, 1, Plate(None, 6.0, nu=0.7))] + I_PLATES[1:], {}, r"plates\[0\]: nu = 0.7"),
+    ([(float(k), 0.0) for k in range(22)], [(k, k + 1, 1.0) for k in range(21)], {},
+     r"the section has 21 plates; it must have 1 to 20"),
+    # four cells of 13 plates at 40 steps: 533 points
+    (sections.multicell([100] * 4, 60, 1, E, NU).nodes,
+     [(i, j, Plate(None, 1.0, steps=40)) for i, j in sections.multicell([100] * 4, 60, 1, E, NU).connectivity],
+     {}, r"the plates have 533 integration points in all; at most 501"),
+])
+def test_bad_input_names_the_node_or_plate(nodes, plates, kw, message):
+    kw = dict(E=E, nu=NU, **kw)
+    with pytest.raises(ValueError, match=message):
+        Section.from_nodes(nodes, plates, **kw)
+
+
+# ---- pictures ------------------------------------------------------------------------
+
+
+def test_a_chain_is_drawn_at_its_nodes():
+    from sekcja import plot
+    s = Section.from_nodes(CHANNEL, [(k, k + 1, 2.0) for k in range(5)], E=E, nu=NU)
+    r = sekcja.buckle(s, 600.0)
+    at_nodes = plot.section_geometry(r, heading=None)
+    # the chain drawn from the origin along the first lip's heading (+y)
+    chain = plot.section_geometry(r, heading=90.0)
+    for (x, y, ux, uy), (cx, cy, cux, cuy) in zip(at_nodes, chain):
+        np.testing.assert_allclose(x, cx + 70.0, atol=1e-9)
+        np.testing.assert_allclose(y, cy + 180.0, atol=1e-9)
+        np.testing.assert_allclose(ux, cux, atol=1e-12)
+        np.testing.assert_allclose(uy, cuy, atol=1e-12)
+    for (i, j), (x, y, _, _) in zip(s.connectivity, at_nodes):
+        assert (x[0], y[0], x[-1], y[-1]) == pytest.approx(s.nodes[i] + s.nodes[j], abs=1e-9)
+
+
+def rigid_mode(section, dx, dy, points=9):
+    """The PlateModes of a rigid translation (dx, dy) of `section`: in-plane
+    displacement v along each plate, deflection w to its left."""
+    from sekcja import PlateMode
+    from sekcja.properties import _Line
+    modes = []
+    for (i, j), p in zip(section.connectivity, section.plates):
+        eta = np.linspace(0.0, 1.0, points)
+        tx, ty = _Line.between(section.nodes[i], section.nodes[j], p.radius).tangents(eta)
+        states = np.zeros((8, points))
+        states[1], states[4] = dx * tx + dy * ty, -dx * ty + dy * tx
+        modes.append(PlateMode(name="", width=p.width, thickness=p.thickness, eta1=0.0, eta2=1.0,
+                               eta=eta, states=states))
+    return modes
+
+
+@pytest.mark.parametrize("section", [
+    sections.i_section(300, 150, 6, 10, E, NU),
+    Section.from_nodes([(0, 0), (100, 0), (0, 80)], [(0, 1, 2.0), (1, 2, Plate(None, 2.0, radius=90)),
+                                                     (2, 0, 2.0)], E=E, nu=NU),
+], ids=["I", "closed with an arc"])
+def test_any_section_is_drawn_with_its_mode(section, tmp_path):
+    from sekcja import plot
+    r = sekcja.BucklingResult(section=section, length=500.0, status=0, stop=None, strain=1e-3,
+                              critical_stress=210.0, half_waves=1,
+                              mode=rigid_mode(section, 0.6, -0.8))
+    for (i, j), (x, y, ux, uy) in zip(section.connectivity, plot.section_geometry(r)):
+        assert (x[0], y[0], x[-1], y[-1]) == pytest.approx(section.nodes[i] + section.nodes[j], abs=1e-9)
+        np.testing.assert_allclose(ux, 0.6, atol=1e-12)
+        np.testing.assert_allclose(uy, -0.8, atol=1e-12)
+    fig = plot.buckled_section(r, tmp_path / "mode.png")
+    assert (tmp_path / "mode.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert "1 half-wave" in fig.axes[0].get_title()
