@@ -138,8 +138,10 @@ MAX_MODES = 10
 HIGHEST = 4.0
 #: Lengths of the signature curve per decade, and its shortest length as a
 #: fraction of the widest plate.
-PER_DECADE = 16
+PER_DECADE = 12
 SHORTEST = 0.2
+#: Parabolas that refine a branch's minimum between the curve's lengths.
+REFINE = 3
 
 
 @dataclass(frozen=True)
@@ -207,9 +209,10 @@ def _lowest(rows, label, scale):
 
 def _branch_minimum(section, curve, label, n, scale):
     """(stress, half-wavelength, where) of the minimum of the `label` branch:
-    where is "minimum" (refined by a parabola in log length through the
-    grid's lowest point and its neighbours), "end" (still falling at the last
-    length), "start" (rising from the first length) or "none"."""
+    where is "minimum" (refined by REFINE parabolas in log length, each
+    through the lowest point found and its neighbours on either side),
+    "end" (still falling at the last length), "start" (rising from the first
+    length) or "none"."""
     b = curve.branch(label)
     if not np.isfinite(b).any():
         return math.nan, math.nan, "none"
@@ -219,19 +222,30 @@ def _branch_minimum(section, curve, label, n, scale):
         return float(b[i]), float(L[i]), "end"
     if i == 0 or not np.isfinite(b[i - 1]) or not np.isfinite(b[i + 1]):
         return float(b[i]), float(L[i]), "start" if i == 0 else "minimum"
-    x = np.log(L[i - 1:i + 2])
-    y = b[i - 1:i + 2]
-    best = (float(b[i]), float(L[i]))
-    den = (x[0] - x[1]) * (x[0] - x[2]) * (x[1] - x[2])
-    a = (x[2] * (y[1] - y[0]) + x[1] * (y[0] - y[2]) + x[0] * (y[2] - y[1])) / den
-    if a > 0.0:
+    xs = list(np.log(L[i - 1:i + 2]))
+    ys = list(b[i - 1:i + 2])
+    for _ in range(REFINE):
+        k = int(np.argmin(ys))
+        order = np.argsort(xs)
+        pos = int(np.where(order == k)[0][0])
+        if pos == 0 or pos == len(xs) - 1:
+            break
+        x = [xs[order[pos + j]] for j in (-1, 0, 1)]
+        y = [ys[order[pos + j]] for j in (-1, 0, 1)]
+        den = (x[0] - x[1]) * (x[0] - x[2]) * (x[1] - x[2])
+        a = (x[2] * (y[1] - y[0]) + x[1] * (y[0] - y[2]) + x[0] * (y[2] - y[1])) / den
+        if not a > 0.0:
+            break
         bb = (x[2] ** 2 * (y[0] - y[1]) + x[1] ** 2 * (y[2] - y[0]) + x[0] ** 2 * (y[1] - y[2])) / den
         xv = min(max(-bb / (2.0 * a), x[0]), x[2])
-        Lv = float(np.exp(xv))
-        v = _lowest(_mode_list(section, Lv, n), label, scale)
-        if v < best[0]:
-            best = (v, Lv)
-    return best[0], best[1], "minimum"
+        if min(abs(xv - v) for v in xs) < 1e-4:
+            break
+        xs.append(xv)
+        ys.append(_lowest(_mode_list(section, float(np.exp(xv)), n), label, scale))
+        if not np.isfinite(ys[-1]):
+            ys[-1] = math.inf
+    k = int(np.argmin(ys))
+    return float(ys[k]), float(np.exp(xs[k])), "minimum"
 
 
 class GlobalLoads(NamedTuple):
@@ -335,9 +349,10 @@ def _whole(section):
         if tuple(float(v) for v in p.part) != (0.0, 1.0):
             raise ValueError(f"plates[{i}]: part = {p.part!r}: the direct strength method needs "
                              "the whole section, not a part cut at a plane of symmetry")
-    for name in ("start", "end"):
-        edge = getattr(section, name, "free")
-        if edge != "free":
+    edges = [(name, getattr(section, name, None)) for name in ("start", "end")]
+    edges += [(f"node_edges[{k}]", e) for k, e in (getattr(section, "node_edges", None) or {}).items()]
+    for name, edge in edges:
+        if edge not in (None, "free"):
             raise ValueError(f"{name} = {edge!r}: the direct strength method needs a member "
                              "whose plate edges are free (not held, not cut at a plane of symmetry)")
 
