@@ -441,10 +441,11 @@ class Bending:
     notes: Tuple[str, ...]
 
 
-def _critical(section, L, fy, scale, modes, threads, what):
+def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     """The signature curve and the three buckling stresses (at the extreme
     compression fibre: the section's stresses times `scale`) of the method,
-    with the notes on how each was taken."""
+    with the notes on how each was taken.  `beam`: beam theory's global
+    buckling stress at the extreme fibre, when known."""
     lengths = _lengths(section, L)
     curve = _curve(section, lengths, modes, scale, threads)
     notes = []
@@ -475,7 +476,40 @@ def _critical(section, L, fy, scale, modes, threads, what):
     fe = min((v for v, n in rows if n == "global"), default=math.nan)
     if not math.isfinite(fe) and modes < MAX_MODES:
         fe = _lowest(_mode_list(section, L, MAX_MODES), "global", scale)
+    if beam is not None and not fe <= BEAM_ABOVE * beam:
+        finer = _global_near(section, L, beam / scale)
+        if finer is not None and not scale * finer >= fe:
+            notes.append(f"global: the scan at the member's length passed over a global mode; a "
+                         f"finer scan near beam theory's load found it at {scale * finer:.6g}")
+            fe = scale * finer
     return curve, fl, Ll, fd, Ld, fe, notes
+
+
+#: A global mode of the strip more than this factor above beam theory's (at
+#: the extreme compression fibre) is searched again, finely, from BEAM_BELOW
+#: times beam theory's load up to this factor times it: the strip's
+#: distortion lowers it and the plates' own bending stiffness raises it by
+#: well under 2 % (see the README), and a scan passes over two modes closer
+#: than its step.
+BEAM_ABOVE = 1.02
+BEAM_BELOW = 0.8
+
+
+def _global_near(section, L, stress):
+    """The critical stress of a global mode at L found by a fine scan from
+    BEAM_BELOW to BEAM_ABOVE times `stress` (in the section's own relative
+    stress), or None."""
+    from .classify import classify
+    from .section import buckle
+    r = buckle(section, L)
+    if not r.ok:
+        return None
+    per_unit = r.critical_stress / r.load_parameter
+    lo, hi = BEAM_BELOW * stress / per_unit, BEAM_ABOVE * stress / per_unit
+    r = buckle(section, L, window=(lo, hi, (hi - lo) / 1000.0))
+    if r.ok and classify(r).label == "global":
+        return r.critical_stress
+    return None
 
 
 def _governs(strengths):
@@ -522,12 +556,14 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         notes.append("the section's own load was replaced by uniform compression")
     A = properties(section).area
     Py = A * fy
-    curve, fl, Ll, fd, Ld, fe, more = _critical(section, L, fy, 1.0, modes, threads, "load")
-    notes += more
     try:
         classical = classical_global(section, L)
     except ValueError:
         classical = None
+    curve, fl, Ll, fd, Ld, fe, more = _critical(
+        section, L, fy, 1.0, modes, threads, "load",
+        beam=None if classical is None else classical.lowest / A)
+    notes += more
     if math.isfinite(fe):
         Pcre = A * fe
     elif classical is not None:
@@ -606,7 +642,12 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
         raise ValueError(f"the buckling analysis at the member's length stopped: {first.stop}")
     Sf, smax = _bending_modulus(first)
     My = Sf * fy
-    curve, fl, Ll, fd, Ld, fe, notes = _critical(section, L, fy, smax, modes, threads, "moment")
+    try:
+        beam = classical_lateral_torsional(section, L) / Sf
+    except ValueError:
+        beam = None
+    curve, fl, Ll, fd, Ld, fe, notes = _critical(section, L, fy, smax, modes, threads, "moment",
+                                                 beam=beam)
     if not math.isfinite(fe):
         raise ValueError(f"none of the {MAX_MODES} lowest modes at the member's length is global")
     strengths = {"global": global_bending(My, Sf * fe)}
