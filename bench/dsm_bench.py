@@ -5,8 +5,11 @@ dsm.bending, on one thread and on every core.
 
     PYTHONPATH=build/python python3 bench/dsm_bench.py [REPEATS]
 
-Prints the best and the median of REPEATS runs (default 10) of each, and
-what one call does: the lengths of its curve and its buckle calls.
+Prints the best and the median wall time of REPEATS runs (default 10) of
+each, the best processor time (all threads together: on a machine that other
+work keeps busy, the wall time grows with the load, the processor time much
+less), and what one call does: the lengths of its curve and its buckle
+calls.
 """
 
 import os
@@ -19,12 +22,14 @@ from sekcja import dsm
 
 
 def timed(f, repeats):
-    times = []
+    """(best, median) wall time and the best processor time (all threads) of f()."""
+    times, cpu = [], []
     for _ in range(repeats):
-        t = time.perf_counter()
+        t, c = time.perf_counter(), time.process_time()
         f()
         times.append(time.perf_counter() - t)
-    return min(times), statistics.median(times)
+        cpu.append(time.process_time() - c)
+    return min(times), statistics.median(times), min(cpu)
 
 
 def count_buckles(f):
@@ -58,12 +63,13 @@ def main(argv):
             r = method(section, L, 350.0)   # also warms the caches up
             calls = count_buckles(lambda: method(section, L, 350.0, threads=1))
             for threads in (1, None):
-                best, median = timed(lambda: method(section, L, 350.0, threads=threads), repeats)
+                best, median, cpu = timed(lambda: method(section, L, 350.0, threads=threads), repeats)
                 rows.append((f"dsm.{name}, L = {L:g}, {'1 thread' if threads == 1 else 'all cores'}"
-                             f" ({len(r.curve.lengths)} lengths, {calls} buckle calls)", best, median))
+                             f" ({len(r.curve.lengths)} lengths, {calls} buckle calls)", best, median, cpu))
     width = max(len(r[0]) for r in rows)
-    for name, best, median in rows:
-        print(f"{name:{width}s}  {best * 1e3:8.1f} ms  {median * 1e3:8.1f} ms")
+    print(f"{'':{width}s}  {'best':>8s}     {'median':>8s}     {'processor':>9s}")
+    for name, best, median, cpu in rows:
+        print(f"{name:{width}s}  {best * 1e3:8.1f} ms  {median * 1e3:8.1f} ms  {cpu * 1e3:8.1f} ms")
     return 0
 
 
