@@ -512,10 +512,17 @@ def _global_near(section, L, stress):
     return None
 
 
-def _governs(strengths):
+def _strengths(yielding, global_load, local_load, distortional_load, global_formula,
+               distortional_formula):
+    """The three strengths (the distortional one left out when its load is
+    None) and the label of the least: on a tie global, then local."""
+    strengths = {"global": global_formula(yielding, global_load)}
+    strengths["local"] = local_strength(strengths["global"].value, local_load)
+    if distortional_load is not None:
+        strengths["distortional"] = distortional_formula(yielding, distortional_load)
     order = ("global", "local", "distortional")
-    present = [(strengths[k].value, i, k) for i, k in enumerate(order) if k in strengths]
-    return min(present)[2]
+    governs = min((strengths[k].value, i, k) for i, k in enumerate(order) if k in strengths)[2]
+    return strengths, governs
 
 
 def compression(section, length, fy, *, modes=MODES, threads=None) -> Compression:
@@ -572,12 +579,9 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
                      "global; Pcre is the classical flexural-torsional load")
     else:
         raise ValueError(f"none of the {MAX_MODES} lowest modes at the member's length is global")
-    strengths = {"global": global_compression(Py, Pcre)}
+    strengths, governs = _strengths(Py, Pcre, A * fl, None if fd is None else A * fd,
+                                    global_compression, distortional_compression)
     Pne = strengths["global"].value
-    strengths["local"] = local_strength(Pne, A * fl)
-    if fd is not None:
-        strengths["distortional"] = distortional_compression(Py, A * fd)
-    governs = _governs(strengths)
     return Compression(
         section=section, length=L, fy=fy, A=A, Py=Py, Pcrl=A * fl, Lcrl=Ll,
         Pcrd=None if fd is None else A * fd, Lcrd=Ld, Pcre=Pcre, Pne=Pne,
@@ -650,12 +654,9 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
                                                  beam=beam)
     if not math.isfinite(fe):
         raise ValueError(f"none of the {MAX_MODES} lowest modes at the member's length is global")
-    strengths = {"global": global_bending(My, Sf * fe)}
+    strengths, governs = _strengths(My, Sf * fe, Sf * fl, None if fd is None else Sf * fd,
+                                    global_bending, distortional_bending)
     Mne = strengths["global"].value
-    strengths["local"] = local_strength(Mne, Sf * fl)
-    if fd is not None:
-        strengths["distortional"] = distortional_bending(My, Sf * fd)
-    governs = _governs(strengths)
     return Bending(
         section=section, length=L, fy=fy, Sf=Sf, My=My, Mcrl=Sf * fl, Lcrl=Ll,
         Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,
