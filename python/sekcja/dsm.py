@@ -47,6 +47,8 @@ from typing import Dict, NamedTuple, Optional, Tuple
 
 import numpy as np
 
+from .design import DSM_LIMIT
+
 __all__ = ["compression", "bending", "classical_global", "classical_lateral_torsional", "Compression", "Bending", "Curve",
            "GlobalLoads", "Strength", "global_compression", "local_strength",
            "distortional_compression", "global_bending", "distortional_bending"]
@@ -84,7 +86,7 @@ def local_strength(Pne, Pcrl) -> Strength:
     load Pcrl (moment Mcrl)."""
     Pne, Pcrl = _positive(Pne=Pne, Pcrl=Pcrl)
     lam = math.sqrt(Pne / Pcrl)
-    if lam <= 0.776:
+    if lam <= DSM_LIMIT:
         return Strength(Pne, lam, "stocky: lambda_l <= 0.776")
     r = math.pow(Pcrl / Pne, 0.4)
     return Strength((1.0 - 0.15 * r) * r * Pne, lam, "slender: lambda_l > 0.776")
@@ -136,8 +138,10 @@ MAX_MODES = 10
 HIGHEST = 4.0
 #: Lengths of the signature curve per decade, and its shortest length as a
 #: fraction of the widest plate.
-PER_DECADE = 16
+PER_DECADE = 12
 SHORTEST = 0.2
+#: Parabolas that refine a branch's minimum between the curve's lengths.
+REFINE = 3
 
 
 @dataclass(frozen=True)
@@ -205,9 +209,10 @@ def _lowest(rows, label, scale):
 
 def _branch_minimum(section, curve, label, n, scale):
     """(stress, half-wavelength, where) of the minimum of the `label` branch:
-    where is "minimum" (refined by a parabola in log length through the
-    grid's lowest point and its neighbours), "end" (still falling at the last
-    length), "start" (rising from the first length) or "none"."""
+    where is "minimum" (refined by REFINE parabolas in log length, each
+    through the lowest point found and its neighbours on either side),
+    "end" (still falling at the last length), "start" (rising from the first
+    length) or "none"."""
     b = curve.branch(label)
     if not np.isfinite(b).any():
         return math.nan, math.nan, "none"
@@ -217,19 +222,30 @@ def _branch_minimum(section, curve, label, n, scale):
         return float(b[i]), float(L[i]), "end"
     if i == 0 or not np.isfinite(b[i - 1]) or not np.isfinite(b[i + 1]):
         return float(b[i]), float(L[i]), "start" if i == 0 else "minimum"
-    x = np.log(L[i - 1:i + 2])
-    y = b[i - 1:i + 2]
-    best = (float(b[i]), float(L[i]))
-    den = (x[0] - x[1]) * (x[0] - x[2]) * (x[1] - x[2])
-    a = (x[2] * (y[1] - y[0]) + x[1] * (y[0] - y[2]) + x[0] * (y[2] - y[1])) / den
-    if a > 0.0:
+    xs = list(np.log(L[i - 1:i + 2]))
+    ys = list(b[i - 1:i + 2])
+    for _ in range(REFINE):
+        k = int(np.argmin(ys))
+        order = np.argsort(xs)
+        pos = int(np.where(order == k)[0][0])
+        if pos == 0 or pos == len(xs) - 1:
+            break
+        x = [xs[order[pos + j]] for j in (-1, 0, 1)]
+        y = [ys[order[pos + j]] for j in (-1, 0, 1)]
+        den = (x[0] - x[1]) * (x[0] - x[2]) * (x[1] - x[2])
+        a = (x[2] * (y[1] - y[0]) + x[1] * (y[0] - y[2]) + x[0] * (y[2] - y[1])) / den
+        if not a > 0.0:
+            break
         bb = (x[2] ** 2 * (y[0] - y[1]) + x[1] ** 2 * (y[2] - y[0]) + x[0] ** 2 * (y[1] - y[2])) / den
         xv = min(max(-bb / (2.0 * a), x[0]), x[2])
-        Lv = float(np.exp(xv))
-        v = _lowest(_mode_list(section, Lv, n), label, scale)
-        if v < best[0]:
-            best = (v, Lv)
-    return best[0], best[1], "minimum"
+        if min(abs(xv - v) for v in xs) < 1e-4:
+            break
+        xs.append(xv)
+        ys.append(_lowest(_mode_list(section, float(np.exp(xv)), n), label, scale))
+        if not np.isfinite(ys[-1]):
+            ys[-1] = math.inf
+    k = int(np.argmin(ys))
+    return float(ys[k]), float(np.exp(xs[k])), "minimum"
 
 
 class GlobalLoads(NamedTuple):
@@ -333,9 +349,10 @@ def _whole(section):
         if tuple(float(v) for v in p.part) != (0.0, 1.0):
             raise ValueError(f"plates[{i}]: part = {p.part!r}: the direct strength method needs "
                              "the whole section, not a part cut at a plane of symmetry")
-    for name in ("start", "end"):
-        edge = getattr(section, name, "free")
-        if edge != "free":
+    edges = [(name, getattr(section, name, None)) for name in ("start", "end")]
+    edges += [(f"node_edges[{k}]", e) for k, e in (getattr(section, "node_edges", None) or {}).items()]
+    for name, edge in edges:
+        if edge not in (None, "free"):
             raise ValueError(f"{name} = {edge!r}: the direct strength method needs a member "
                              "whose plate edges are free (not held, not cut at a plane of symmetry)")
 
@@ -424,10 +441,11 @@ class Bending:
     notes: Tuple[str, ...]
 
 
-def _critical(section, L, fy, scale, modes, threads, what):
+def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     """The signature curve and the three buckling stresses (at the extreme
     compression fibre: the section's stresses times `scale`) of the method,
-    with the notes on how each was taken."""
+    with the notes on how each was taken.  `beam`: beam theory's global
+    buckling stress at the extreme fibre, when known."""
     lengths = _lengths(section, L)
     curve = _curve(section, lengths, modes, scale, threads)
     notes = []
@@ -458,13 +476,53 @@ def _critical(section, L, fy, scale, modes, threads, what):
     fe = min((v for v, n in rows if n == "global"), default=math.nan)
     if not math.isfinite(fe) and modes < MAX_MODES:
         fe = _lowest(_mode_list(section, L, MAX_MODES), "global", scale)
+    if beam is not None and not fe <= BEAM_ABOVE * beam:
+        finer = _global_near(section, L, beam / scale)
+        if finer is not None and not scale * finer >= fe:
+            notes.append(f"global: the scan at the member's length passed over a global mode; a "
+                         f"finer scan near beam theory's load found it at {scale * finer:.6g}")
+            fe = scale * finer
     return curve, fl, Ll, fd, Ld, fe, notes
 
 
-def _governs(strengths):
+#: A global mode of the strip more than this factor above beam theory's (at
+#: the extreme compression fibre) is searched again, finely, from BEAM_BELOW
+#: times beam theory's load up to this factor times it: the strip's
+#: distortion lowers it and the plates' own bending stiffness raises it by
+#: well under 2 % (see the README), and a scan passes over two modes closer
+#: than its step.
+BEAM_ABOVE = 1.02
+BEAM_BELOW = 0.8
+
+
+def _global_near(section, L, stress):
+    """The critical stress of a global mode at L found by a fine scan from
+    BEAM_BELOW to BEAM_ABOVE times `stress` (in the section's own relative
+    stress), or None."""
+    from .classify import classify
+    from .section import buckle
+    r = buckle(section, L)
+    if not r.ok:
+        return None
+    per_unit = r.critical_stress / r.load_parameter
+    lo, hi = BEAM_BELOW * stress / per_unit, BEAM_ABOVE * stress / per_unit
+    r = buckle(section, L, window=(lo, hi, (hi - lo) / 1000.0))
+    if r.ok and classify(r).label == "global":
+        return r.critical_stress
+    return None
+
+
+def _strengths(yielding, global_load, local_load, distortional_load, global_formula,
+               distortional_formula):
+    """The three strengths (the distortional one left out when its load is
+    None) and the label of the least: on a tie global, then local."""
+    strengths = {"global": global_formula(yielding, global_load)}
+    strengths["local"] = local_strength(strengths["global"].value, local_load)
+    if distortional_load is not None:
+        strengths["distortional"] = distortional_formula(yielding, distortional_load)
     order = ("global", "local", "distortional")
-    present = [(strengths[k].value, i, k) for i, k in enumerate(order) if k in strengths]
-    return min(present)[2]
+    governs = min((strengths[k].value, i, k) for i, k in enumerate(order) if k in strengths)[2]
+    return strengths, governs
 
 
 def compression(section, length, fy, *, modes=MODES, threads=None) -> Compression:
@@ -505,12 +563,14 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         notes.append("the section's own load was replaced by uniform compression")
     A = properties(section).area
     Py = A * fy
-    curve, fl, Ll, fd, Ld, fe, more = _critical(section, L, fy, 1.0, modes, threads, "load")
-    notes += more
     try:
         classical = classical_global(section, L)
     except ValueError:
         classical = None
+    curve, fl, Ll, fd, Ld, fe, more = _critical(
+        section, L, fy, 1.0, modes, threads, "load",
+        beam=None if classical is None else classical.lowest / A)
+    notes += more
     if math.isfinite(fe):
         Pcre = A * fe
     elif classical is not None:
@@ -519,12 +579,9 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
                      "global; Pcre is the classical flexural-torsional load")
     else:
         raise ValueError(f"none of the {MAX_MODES} lowest modes at the member's length is global")
-    strengths = {"global": global_compression(Py, Pcre)}
+    strengths, governs = _strengths(Py, Pcre, A * fl, None if fd is None else A * fd,
+                                    global_compression, distortional_compression)
     Pne = strengths["global"].value
-    strengths["local"] = local_strength(Pne, A * fl)
-    if fd is not None:
-        strengths["distortional"] = distortional_compression(Py, A * fd)
-    governs = _governs(strengths)
     return Compression(
         section=section, length=L, fy=fy, A=A, Py=Py, Pcrl=A * fl, Lcrl=Ll,
         Pcrd=None if fd is None else A * fd, Lcrd=Ld, Pcre=Pcre, Pne=Pne,
@@ -589,15 +646,17 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
         raise ValueError(f"the buckling analysis at the member's length stopped: {first.stop}")
     Sf, smax = _bending_modulus(first)
     My = Sf * fy
-    curve, fl, Ll, fd, Ld, fe, notes = _critical(section, L, fy, smax, modes, threads, "moment")
+    try:
+        beam = classical_lateral_torsional(section, L) / Sf
+    except ValueError:
+        beam = None
+    curve, fl, Ll, fd, Ld, fe, notes = _critical(section, L, fy, smax, modes, threads, "moment",
+                                                 beam=beam)
     if not math.isfinite(fe):
         raise ValueError(f"none of the {MAX_MODES} lowest modes at the member's length is global")
-    strengths = {"global": global_bending(My, Sf * fe)}
+    strengths, governs = _strengths(My, Sf * fe, Sf * fl, None if fd is None else Sf * fd,
+                                    global_bending, distortional_bending)
     Mne = strengths["global"].value
-    strengths["local"] = local_strength(Mne, Sf * fl)
-    if fd is not None:
-        strengths["distortional"] = distortional_bending(My, Sf * fd)
-    governs = _governs(strengths)
     return Bending(
         section=section, length=L, fy=fy, Sf=Sf, My=My, Mcrl=Sf * fl, Lcrl=Ll,
         Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,

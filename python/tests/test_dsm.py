@@ -246,3 +246,12 @@ def test_example_column_curve_runs(tmp_path, pythonpath_env):
     assert p.returncode == 0, p.stderr
     assert "4 lengths" in p.stdout and "governs" in p.stdout
     assert (tmp_path / "column_curve.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def test_the_members_global_mode_is_not_passed_over():
+    # at 4624 mm the channel's flexural-torsional and flexural modes lie
+    # closer together than the default scan's step: the member's global load
+    # is beam theory's within 1 %, not a mode ten times higher
+    c = dsm.compression(channel(), 4624, 350)
+    assert c.Pcre == pytest.approx(dsm.classical_global(channel(), 4624).lowest, rel=0.01)
+    assert c.governs == "global"
