@@ -164,17 +164,8 @@ def test_buckle_is_the_module_buckle_with_its_mode(client):
         assert p["eta"] == list(m.eta) and p["deflection"] == list(m.deflection)
 
 
-def test_a_chain_between_nodes_is_drawn_as_plot_draws_it():
-    from sekcja.studio.app import geometry
-    # the channel's nodes start it heading up the y axis
-    r = sekcja.buckle(channel(), 600)
-    for mine, theirs in zip(geometry(r.section, r.mode), sekcja.plot.section_geometry(r, heading=90)):
-        for a, b in zip(mine, theirs):
-            assert np.allclose(a, b, rtol=0, atol=1e-12)
-
-
 def test_a_curved_plate_between_nodes_is_its_arc():
-    from sekcja.studio.app import geometry, outline
+    from sekcja.studio.app import outline
     # a quarter circle of radius 100 from (100, 0) to (0, 100), centre at the origin
     plate = sekcja.Plate(None, 1, radius=100)
     s = sekcja.Section.from_nodes([(100, 0), (0, 100)], [(0, 1, plate)], E=E, nu=NU)

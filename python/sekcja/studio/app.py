@@ -254,36 +254,12 @@ def outline(section):
 
 
 def geometry(section, mode):
-    """(x, y, ux, uy) per plate: the points of the modelled part of each plate
-    and the mode's displacement there (`mode`: PlateMode per plate).  A
-    section between nodes is drawn where its nodes are; a chain without
-    nodes as sekcja.plot draws it."""
-    if section.nodes is None or any(tuple(p.part) != (0.0, 1.0) for p in section.plates):
-        from .. import plot
-        return plot.section_geometry(SimpleNamespace(section=section, mode=mode))
-    out = []
-    for p, (i, j), pm in zip(section.plates, section.connectivity, mode):
-        (xi, yi), (xj, yj) = section.nodes[i], section.nodes[j]
-        eta = np.asarray(pm.eta, dtype=float)
-        chord = math.hypot(xj - xi, yj - yi)
-        heading = math.atan2(yj - yi, xj - xi)
-        if p.radius:
-            # the arc from node i to node j, its centre to the left of the
-            # direction of travel when the radius is positive
-            r = float(p.radius)
-            sweep = 2.0 * math.asin(min(1.0, chord / (2.0 * abs(r)))) * math.copysign(1.0, r)
-            h0 = heading - sweep / 2.0
-            th = h0 + eta * sweep
-            x = xi + r * (np.sin(th) - math.sin(h0))
-            y = yi - r * (np.cos(th) - math.cos(h0))
-        else:
-            th = np.full_like(eta, heading)
-            x, y = xi + eta * (xj - xi), yi + eta * (yj - yi)
-        tx, ty = np.cos(th), np.sin(th)
-        v, w = np.asarray(pm.states[1], dtype=float), np.asarray(pm.states[4], dtype=float)
-        # in-plane displacement along the plate, deflection to the left of it
-        out.append((x, y, v * tx - w * ty, v * ty + w * tx))
-    return out
+    """(x, y, ux, uy) per plate, as sekcja.plot draws them: the points of the
+    modelled part of each plate and the mode's displacement there (`mode`:
+    PlateMode per plate).  A section between nodes is drawn where its nodes
+    are."""
+    from .. import plot
+    return plot.section_geometry(SimpleNamespace(section=section, mode=mode), heading=None)
 
 
 # ---------------------------------------------------------------- answers
