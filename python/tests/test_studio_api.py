@@ -16,7 +16,7 @@ import pytest
 
 import sekcja
 from sekcja.studio import Limits, create_app
-from sekcja.studio.app import is_loopback, url_of
+from sekcja.studio.app import is_loopback, stresses_of, url_of
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLE = ROOT / "examples" / "box-100x200"
@@ -116,7 +116,7 @@ def test_signature_is_the_module_signature(client):
     status, out = post(client, "/api/signature", {"section": CHANNEL, "lengths": lengths, "modes": 1})
     assert status == 200
     curve = sekcja.signature(channel(), lengths)
-    curve = np.asarray(getattr(curve, "critical_stress", curve), dtype=float)
+    curve = stresses_of(curve)
     assert out["lengths"] == lengths
     assert len(out["critical_stress"]) == 1 and out["critical_stress"][0] == list(curve)
     # the lowest minimum is the curve's lowest value; each lies below its neighbours

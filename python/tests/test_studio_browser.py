@@ -22,6 +22,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import sekcja
+from sekcja.studio.app import stresses_of
 from test_studio_api import EXAMPLE, console
 
 WAIT = 120  # s: the longest wait for the page, far above its usual time
@@ -96,7 +97,7 @@ def test_the_default_section_analyses_and_its_curve_shows_the_modules_minimum(pa
     points = d.find_elements(By.CSS_SELECTOR, "#signature circle.pt")
     assert len(lengths) == 80 and 40 <= len(points) <= 80  # points above the drawn range are not offered
     curve = sekcja.signature(channel(), lengths)
-    curve = np.asarray(getattr(curve, "critical_stress", curve), dtype=float)
+    curve = stresses_of(curve)
     marked = [float(m.get_attribute("data-value")) for m in d.find_elements(By.CSS_SELECTOR, "#signature .minimum")]
     assert marked and min(marked) == np.nanmin(curve)
     # every marked minimum is a value of the curve, below its neighbours

@@ -482,8 +482,7 @@ def curve(s, lengths, modes):
     if modes > 1 and not _takes_modes():
         raise Refused("several modes need buckle(..., modes=n), which this build of the sekcja "
                       "module lacks; ask for modes = 1", "modes", 501)
-    lowest = sekcja.signature(s, lengths)
-    lowest = np.asarray(getattr(lowest, "critical_stress", lowest), dtype=float)
+    lowest = stresses_of(sekcja.signature(s, lengths))
     stresses = [lowest]
     labels = None
     if modes > 1 or hasattr(sekcja, "classify"):
@@ -499,6 +498,18 @@ def curve(s, lengths, modes):
             labels += [[""] * len(lengths) for _ in range(1, modes)]
     return dict(lengths=lengths, critical_stress=plain(stresses), labels=labels,
                 minima=minima(lengths, lowest, labels[0] if labels else None))
+
+
+def stresses_of(curve):
+    """The critical stresses of what sekcja.signature returns: an array of
+    them, or a result object holding them (with the strains of a laminate)."""
+    if isinstance(curve, np.ndarray):
+        return curve.astype(float)
+    for name in ("stress", "critical_stress", "strain"):
+        v = getattr(curve, name, None)
+        if v is not None:
+            return np.asarray(v, dtype=float)
+    raise TypeError(f"sekcja.signature returned {type(curve).__name__}, which holds no stresses")
 
 
 def _nth(r, k):
