@@ -320,10 +320,30 @@ def test_requests_are_bounded_in_size_type_and_method():
     assert r.status_code == 404 and "error" in r.get_json()
 
 
-def test_an_analysis_over_its_time_is_given_up():
+def test_an_analysis_over_its_time_is_stopped_and_its_process_replaced():
+    from sekcja.studio.app import Refused, Workers, buckled, curve
     client = create_app(Limits(seconds=1e-6)).test_client()
     status, out = post(client, "/api/signature", {"section": CHANNEL, "lengths": list(np.geomspace(30, 3000, 80))})
     assert status == 503 and "longer than 1e-06 s" in out["error"]
+    # 800 analyses at very short lengths, far beyond 0.3 s: stopped, then
+    # the next analysis runs in a new process
+    workers = Workers(Limits(seconds=0.3, workers=1))
+    with pytest.raises(Refused) as e:
+        workers.run(curve, channel(), list(np.linspace(2.0, 6.0, 400)), 1)
+    assert e.value.status == 503
+    workers.limits = Limits(seconds=120, workers=1)
+    assert workers.run(buckled, channel(), 150.0, 1)["critical_stress"] == sekcja.buckle(channel(), 150.0).critical_stress
+
+
+def test_an_exception_in_an_analysis_comes_back_as_it_was():
+    from sekcja.studio.app import Refused, Workers, buckled, section_of
+    workers = Workers(Limits(workers=1))
+    with pytest.raises(ValueError, match="length = -1.0 must be a positive finite number"):
+        workers.run(buckled, channel(), -1.0, 1)
+    with pytest.raises(Refused) as e:
+        workers.run(section_of, {"kind": "lipped_channel"})
+    assert (str(e.value), e.value.field, e.value.status) == (
+        "section lipped_channel: web is missing", "section.web", 400)
 
 
 def test_several_requests_at_once_get_their_own_answers(client):

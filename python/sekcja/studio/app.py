@@ -19,8 +19,8 @@ A request the program cannot take gets status 400 and {"error": text,
 "field": name or null}; a capability this build of the module lacks gets 501;
 an analysis that outlasts the time budget gets 503.  Each request is bounded:
 its body (Limits.body_bytes), the lengths of a curve and the number of modes,
-and its time (Limits.seconds, the analyses running on a small pool of
-threads, Limits.workers at a time).
+and its time (Limits.seconds: the analyses run in Limits.workers processes of
+their own, and one still running when its time is up is stopped).
 """
 
 import concurrent.futures as cf
@@ -29,8 +29,13 @@ import inspect
 import ipaddress
 import json
 import math
+import multiprocessing
 import os
+import queue
+import signal
 import sys
+import threading
+import time
 from dataclasses import dataclass
 from pathlib import Path
 from types import SimpleNamespace
@@ -85,6 +90,9 @@ class Refused(Exception):
     def __init__(self, message, field=None, status=400):
         super().__init__(message)
         self.field, self.status = field, status
+
+    def __reduce__(self):  # it crosses from the analysis process to the server
+        return Refused, (str(self), self.field, self.status)
 
 
 # ---------------------------------------------------------------- checks
@@ -328,8 +336,9 @@ def create_app(limits=None):
     app = Flask(__name__, static_folder=str(STATIC), static_url_path="/static")
     app.config["MAX_CONTENT_LENGTH"] = limits.body_bytes
     app.json.sort_keys = False
-    pool = cf.ThreadPoolExecutor(max_workers=limits.workers, thread_name_prefix="sekcja-studio")
-    app.extensions["sekcja.studio"] = SimpleNamespace(limits=limits, pool=pool)
+    workers = Workers(limits)
+    app.extensions["sekcja.studio"] = SimpleNamespace(limits=limits, workers=workers)
+    run = workers.run
 
     def body():
         if request.mimetype not in ("application/json", ""):
@@ -347,15 +356,6 @@ def create_app(limits=None):
         if not isinstance(data, dict):
             raise Refused("the request must be a JSON object")
         return data
-
-    def run(f, *args):
-        future = pool.submit(f, *args)
-        try:
-            return future.result(timeout=limits.seconds)
-        except cf.TimeoutError:
-            future.cancel()
-            raise Refused(f"the analysis took longer than {limits.seconds:g} s and was given up: "
-                          "ask for fewer lengths or modes", status=503) from None
 
     def length_of(data, name="length"):
         return number(need(data, name), name)
@@ -409,22 +409,14 @@ def create_app(limits=None):
     def section():
         data = body()
         only(data, ["section"])
-        s = section_of(need(data, "section"))
-        props = getattr(sekcja, "properties", None)
-        return jsonify(plates=len(s.plates), outline=plain(outline(s)),
-                       properties=plain(props(s)) if props else None)
+        return jsonify(run(drawn, section_of(need(data, "section"))))
 
     @app.post("/api/deck")
     def deck():
         data = body()
         only(data, DECK)
         values = {k: number(need(data, k), k) for k in DECK}
-        r = run(lambda: sekcja.analyse(**values))
-        out = plain(r)
-        out["member"] = dict(half_waves=r.member_half_waves, critical_stress=plain(r.member_critical_stress),
-                             capped=r.member_capped, note=member_note(r))
-        out["title"] = r.title
-        return jsonify(out)
+        return jsonify(run(box, values))
 
     @app.post("/api/signature")
     def signature():
@@ -457,17 +449,41 @@ def create_app(limits=None):
         kind = need(data, "kind")
         if kind not in ("compression", "bending"):
             raise Refused(f"kind = {_shown(kind)} must be one of compression, bending", "kind")
-        method = getattr(sekcja, "dsm", None)
-        if method is None:
+        if not hasattr(sekcja, "dsm"):
             raise Refused("design strengths need sekcja.dsm, which this build of the sekcja module "
                           "lacks", status=501)
-        return jsonify(plain(run(getattr(method, kind), s, length, fy)))
+        return jsonify(run(strength, kind, s, length, fy))
 
     return app
 
 
 def _no_constant(name):
     raise ValueError(f"{name} is not a number JSON knows")
+
+
+# ---------------------------------------------------------------- the analyses
+# Each runs in an analysis process (see Workers) and returns JSON values.
+
+def drawn(s):
+    """The section's outline and properties."""
+    props = getattr(sekcja, "properties", None)
+    return dict(plates=len(s.plates), outline=plain(outline(s)),
+                properties=plain(props(s)) if props else None)
+
+
+def box(values):
+    """The box analysis of the deck's seven values, with the console's note on the member."""
+    r = sekcja.analyse(**values)
+    out = plain(r)
+    out["member"] = dict(half_waves=r.member_half_waves, critical_stress=plain(r.member_critical_stress),
+                         capped=r.member_capped, note=member_note(r))
+    out["title"] = r.title
+    return out
+
+
+def strength(kind, s, length, fy):
+    """sekcja.dsm.compression or bending."""
+    return plain(getattr(sekcja.dsm, kind)(s, length, fy))
 
 
 def _takes_modes():
@@ -541,6 +557,109 @@ def buckled(s, length, modes):
             c = sekcja.classify(r)
             out["label"], out["fractions"] = c.label, c.fractions
     return out
+
+
+# ---------------------------------------------------------------- the analysis processes
+
+class Workers:
+    """Runs the analyses in Limits.workers processes of their own, started
+    from a server process that has the module loaded, one analysis at a time
+    each.  An analysis still running when its request's time is up (waiting
+    for a free process included) is stopped with its process, which is
+    replaced, and the request gets 503: the engine cannot be interrupted from
+    inside, so the time bound is the process's."""
+
+    def __init__(self, limits):
+        self.limits = limits
+        self.context = multiprocessing.get_context("forkserver")
+        self.context.set_forkserver_preload(["sekcja.studio.app", "sekcja.plot"])
+        self.free = queue.Queue()
+        for _ in range(limits.workers):
+            self.free.put(None)  # a process not started yet
+        self._warm(limits.workers)
+
+    def _warm(self, count):
+        """Starts processes that are not running, in the background, before
+        a request needs them."""
+        def start():
+            for _ in range(count):
+                w = self.free.get()
+                try:
+                    if w is None or not w[0].is_alive():
+                        w = self._start()
+                finally:
+                    self.free.put(w)
+        threading.Thread(target=start, daemon=True).start()
+
+    def _start(self):
+        here, there = self.context.Pipe()
+        p = self.context.Process(target=_analyses, args=(there,), daemon=True,
+                                 name="sekcja-studio-analysis")
+        p.start()
+        there.close()
+        return p, here
+
+    @staticmethod
+    def _stop(w):
+        p, conn = w
+        p.kill()
+        p.join()
+        conn.close()
+
+    def _over(self):
+        return Refused(f"the analysis took longer than {self.limits.seconds:g} s and was stopped: "
+                       "ask for fewer lengths or modes", status=503)
+
+    def run(self, f, *args):
+        """f(*args) in an analysis process: its answer, or the exception it raised."""
+        deadline = time.monotonic() + self.limits.seconds
+        try:
+            w = self.free.get(timeout=self.limits.seconds)
+        except queue.Empty:
+            raise self._over() from None
+        try:
+            if w is None or not w[0].is_alive():
+                w = self._start()
+            p, conn = w
+            conn.send((f, args))
+            if not conn.poll(max(0.0, deadline - time.monotonic())):
+                self._stop(w)
+                w = None
+                raise self._over()
+            ok, value = conn.recv()
+        except (EOFError, OSError):
+            code = w[0].exitcode if w else None
+            if w:
+                self._stop(w)
+            w = None
+            raise RuntimeError(f"the analysis process ended without an answer (exit code {code})") from None
+        finally:
+            self.free.put(w)
+            if w is None:
+                self._warm(1)
+        if ok:
+            return value
+        raise value
+
+
+def _analyses(conn):
+    """The body of an analysis process: runs each (f, args) it is sent and
+    sends back (True, answer) or (False, the exception raised).  It leaves
+    Ctrl-C to the server, and ends with it."""
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    while True:
+        try:
+            f, args = conn.recv()
+        except EOFError:
+            return
+        try:
+            out = (True, f(*args))
+        except Exception as e:  # noqa: BLE001 (the server says what it was)
+            out = (False, e)
+        try:
+            conn.send(out)
+        except Exception as e:  # an answer or an exception that does not pickle
+            conn.send((False, RuntimeError(f"{type(e).__name__}: {e}")))
 
 
 # ---------------------------------------------------------------- the server
