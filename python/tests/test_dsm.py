@@ -236,6 +236,18 @@ def test_bad_input(method, make, length, fy, message):
         method(make(), length, fy)
 
 
+@pytest.mark.parametrize("options, message", [
+    (dict(modes=0), "modes = 0 must be a whole number, 1 to 10"),
+    (dict(modes=11), "modes = 11 must be"),
+    (dict(modes=2.0), "modes = 2.0 must be"),
+    (dict(threads=0), "threads = 0 must be a positive whole number"),
+    (dict(threads=True), "threads = True must be"),
+])
+def test_bad_options(options, message):
+    with pytest.raises(ValueError, match=message):
+        dsm.compression(channel(), 3000, 350, **options)
+
+
 def test_example_column_curve_runs(tmp_path, pythonpath_env):
     import subprocess
     import sys
