@@ -34,11 +34,70 @@ using LayerTuple = std::tuple<float, float, float, float, float, float>;
 // (width, thickness, layers, radius, steps, eta1, eta2, sig1, sig2)
 using PlateTuple = std::tuple<float, float, std::vector<LayerTuple>, float, int, float, float, float, float>;
 // (length, plates, angles, start, end, reference from 1, (first, last, step),
-//  (start, end, step, tolerance))
-using SectionTuple = std::tuple<float, std::vector<PlateTuple>, std::vector<float>, int, int, int,
-                                std::tuple<int, int, int>, std::tuple<float, float, float, float>>;
+//  (start, end, step, tolerance)[, topology])
+using ChainTuple = std::tuple<float, std::vector<PlateTuple>, std::vector<float>, int, int, int,
+                              std::tuple<int, int, int>, std::tuple<float, float, float, float>>;
+// The section tuple: the chain's eight values, and a ninth, the topology of a
+// section given by nodes, or None (or nothing) for the chain.  The topology
+// is (nodes, connectivity, node_edges): nodes a sequence of (x, y),
+// connectivity one pair (i, j) of node indices per plate in the order of the
+// plates, node_edges a mapping {node: edge name (or code 1..8)}; nodes count
+// from 0, as Python counts them (the C++ description counts them from 1).
+using SectionTuple = py::tuple;
 
-sekcja::Section to_section(const SectionTuple& t) {
+// Edge names in the order of their codes 1..8 (as sekcja.section.EDGES).
+const char* const kEdgeNames[] = {"antisymmetry", "symmetry", "free", "simple",
+                                  "simple-held", "clamped", "clamped-held", "clamped-fixed"};
+
+sekcja::Edge to_edge(const py::handle& v, int node) {
+    if (py::isinstance<py::str>(v)) {
+        const std::string name = v.cast<std::string>();
+        for (int c = 1; c <= 8; ++c)
+            if (name == kEdgeNames[c - 1]) return static_cast<sekcja::Edge>(c);
+    } else if (py::isinstance<py::int_>(v) && !py::isinstance<py::bool_>(v)) {
+        const long c = v.cast<long>();
+        if (c >= 1 && c <= 8) return static_cast<sekcja::Edge>(c);
+    }
+    std::string names;
+    for (const char* n : kEdgeNames) names += std::string(names.empty() ? "" : ", ") + n;
+    throw py::value_error("node_edges[" + std::to_string(node) + "] = " + py::repr(v).cast<std::string>() +
+                          " must be one of " + names);
+}
+
+// Node indices from 0 (Python) to 1 (C++); anything beyond the int range is
+// out of range anyway and stays so.
+int node_from_python(const py::handle& v, const char* what) {
+    if (!py::isinstance<py::int_>(v) || py::isinstance<py::bool_>(v))
+        throw py::value_error(std::string(what) + " = " + py::repr(v).cast<std::string>() +
+                              " must be a whole number");
+    const long long k = v.cast<long long>();
+    return static_cast<int>(std::max<long long>(std::min<long long>(k, 1LL << 30), -(1LL << 30))) + 1;
+}
+
+void to_topology(const py::handle& topology, sekcja::Section& s) {
+    const py::tuple t = py::reinterpret_borrow<py::object>(topology).cast<py::tuple>();
+    if (t.size() != 3) throw py::value_error("topology must be (nodes, connectivity, node_edges)");
+    for (const auto& xy : t[0].cast<std::vector<std::pair<float, float>>>())
+        s.nodes.push_back({xy.first, xy.second});
+    std::size_t p = 0;
+    for (const py::handle& ij : t[1].cast<py::sequence>()) {
+        const py::sequence pair = py::reinterpret_borrow<py::sequence>(ij);
+        if (pair.size() != 2)
+            throw py::value_error("connectivity[" + std::to_string(p) + "] must be a pair of node indices");
+        const std::string where = "connectivity[" + std::to_string(p) + "]";
+        s.plate_nodes.push_back({node_from_python(pair[0], where.c_str()), node_from_python(pair[1], where.c_str())});
+        ++p;
+    }
+    for (const auto& kv : t[2].cast<py::dict>()) {
+        const int k = node_from_python(kv.first, "node_edges key");
+        s.node_edges.emplace_back(k, to_edge(kv.second, k - 1));
+    }
+}
+
+sekcja::Section to_section(const SectionTuple& whole) {
+    if (whole.size() != 8 && whole.size() != 9)
+        throw py::value_error("a section tuple has 8 values, or 9 with the topology");
+    const ChainTuple t = whole[py::slice(0, 8, 1)].cast<ChainTuple>();
     sekcja::Section s;
     s.length = std::get<0>(t);
     for (const PlateTuple& pt : std::get<1>(t)) {
@@ -67,6 +126,7 @@ sekcja::Section to_section(const SectionTuple& t) {
     s.reference = std::get<5>(t);
     std::tie(s.half_waves.first, s.half_waves.last, s.half_waves.step) = std::get<6>(t);
     std::tie(s.window.start, s.window.end, s.window.step, s.window.tolerance) = std::get<7>(t);
+    if (whole.size() == 9 && !whole[8].is_none()) to_topology(whole[8], s);
     return s;
 }
 

@@ -46,14 +46,17 @@ def rounded_hat():
     return nodes, plates, chain
 
 
-@pytest.mark.parametrize("name, length", [("channel", 120.0), ("channel", 600.0), ("hat", 100.0)])
-def test_chain_between_nodes_analyses_as_the_chain(name, length):
+@pytest.mark.parametrize("name, load, length", [
+    ("channel", "compression", 120.0), ("channel", "compression", 600.0),
+    ("channel", "bending", 150.0), ("hat", "compression", 100.0)])
+def test_chain_between_nodes_analyses_as_the_chain(name, load, length):
     if name == "channel":
         nodes, plates = CHANNEL, [(k, k + 1, 2.0) for k in range(5)]
-        chain = Section([Plate(w, 2.0) for w in (20, 70, 200, 70, 20)], [90.0] * 4, E=E, nu=NU)
+        chain = sections.lipped_channel(200, 70, 20, 2.0, E, NU, load=load)
     else:
         nodes, plates, chain = rounded_hat()
-    s = Section.from_nodes(nodes, plates, E=E, nu=NU)
+    s = Section.from_nodes(nodes, plates, E=E, nu=NU, load=load)
+    assert [p.stress for p in s.plates] == pytest.approx([p.stress for p in chain.plates], abs=1e-15)
     assert s.angles == pytest.approx(chain.angles, abs=1e-12)
     assert [p.width for p in s.plates] == pytest.approx([p.width for p in chain.plates], rel=1e-12)
     same_results(sekcja.buckle(s, length), sekcja.buckle(chain, length))
@@ -65,7 +68,7 @@ def test_chain_between_nodes_analyses_as_the_chain(name, length):
             p = p if isinstance(p, float) else replace(p, radius=-p.radius)
             i, j = j, i
         shuffled.append((i, j, p))
-    t = Section.from_nodes(nodes, shuffled, E=E, nu=NU)
+    t = Section.from_nodes(nodes, shuffled, E=E, nu=NU, load=load)
     assert t.angles == pytest.approx(s.angles, abs=1e-12)
     same_results(sekcja.buckle(t, length), sekcja.buckle(s, length))
 

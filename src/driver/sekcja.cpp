@@ -6,6 +6,7 @@
 #include "buckling/characteristic.hpp"
 #include "buckling/mode.hpp"
 #include "buckling/search.hpp"
+#include "buckling/topology.hpp"
 #include "capacity/mechanism.hpp"
 #include "capacity/ultimate.hpp"
 #include "output/stop.hpp"
@@ -125,7 +126,7 @@ float scan_end(const Analysis& a) {
     return xpole < a.XKON ? xpole : a.XKON;
 }
 
-void buckling_phase(Analysis& a, Output& out) {
+void buckling_phase(Analysis& a, Output& out, const Connectivity* topology) {
     SZTYWNOSC(a);
     DOKRYTYCZ(a, a.EPS0);
     for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
@@ -150,18 +151,30 @@ void buckling_phase(Analysis& a, Output& out) {
         bool ZNAL = false;
         FalsiStats stats;
         a.trace.NFZ = 0;
-        FALSI(
-            [&a](double x) {
-                double det;
-                FZ(a, x, det);
-                ++a.trace.NFZ;
-                return det;
-            },
-            a.XPOCZ, xkon, a.XKROK, a.DOKL, ZNAL, a.PIER, &stats);
+        if (topology) {
+            // Any topology: the roots bracketed by the count, up to where
+            // the count holds.
+            const std::vector<double> roots =
+                topology_roots(a, *topology, std::min(static_cast<double>(xkon), count_limit(a)), 1, &a.trace.NFZ);
+            ZNAL = !roots.empty();
+            a.PIER = ZNAL ? roots[0] : 0.0;
+        } else {
+            FALSI(
+                [&a](double x) {
+                    double det;
+                    FZ(a, x, det);
+                    ++a.trace.NFZ;
+                    return det;
+                },
+                a.XPOCZ, xkon, a.XKROK, a.DOKL, ZNAL, a.PIER, &stats);
+        }
         a.trace.FALSI_refine_passes = stats.refine_passes;
         if (ZNAL) {
             a.EPSX = static_cast<float>(a.PIER) * a.EPS0;
-            FZZ(a, out, a.PIER);
+            if (topology)
+                topology_mode(a, *topology, a.PIER);
+            else
+                FZZ(a, out, a.PIER);
             a.trace.AMAX_raw = a.AMAX;
             // A mode without deflection cannot be scaled to the wall thickness.
             if (a.AMAX == 0.0f) throw Stop(stops::kZeroMode);
@@ -401,7 +414,12 @@ Outcome buckle(Analysis& a, Output& out, const Section& s) {
     Outcome o;
     try {
         build_section(a, s);
-        buckling_phase(a, out);
+        if (has_nodes(s)) {
+            const Connectivity c = section_connectivity(s);
+            buckling_phase(a, out, &c);
+        } else {
+            buckling_phase(a, out);
+        }
         o.buckling = buckling_result(a, is_isotropic(s));
         coefficients_phase(a);
         o.coefficients = coefficients_result(a);

@@ -10,6 +10,8 @@
 
 namespace sekcja {
 
+struct Connectivity;
+
 // ---- whole runs ---------------------------------------------------------------
 
 // The run of one box column (flange width A, web width B, wall thickness H
@@ -71,8 +73,10 @@ int stress_scale_exponent(float E);
 // plate NPL.  Used by build_section; also for sections assembled by hand.
 void validate_section(Analysis& a);
 // Stiffness, pre-buckling state, the critical-load search and mode for every
-// half-wave number of the range, and the governing mode.
-void buckling_phase(Analysis& a, Output& out);
+// half-wave number of the range, and the governing mode.  With `topology`
+// (a section given by nodes) the search and the mode are those of the
+// section's assembled stiffness (buckling/topology.hpp).
+void buckling_phase(Analysis& a, Output& out, const Connectivity* topology = nullptr);
 // End of the critical-load scan: XKON, or the largest single-precision load
 // parameter below the pole of the pre-buckling stretch factor 1 - EPS0*s*X of
 // the most compressed fibre, whichever is smaller.  Needs EPS0 and the edge

@@ -1,7 +1,9 @@
 #include "model/section.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 namespace sekcja {
 
@@ -32,7 +34,112 @@ float stress_at(const Plate& p, float t) {
                               static_cast<double>(p.sig1));
 }
 
+std::string node_name(int k) { return "node " + std::to_string(k); }
+std::string plate_name(int p) { return "plate " + std::to_string(p); }
+
+// The root of k's piece, with the path halved on the way.
+int piece(std::vector<int>& parent, int k) {
+    while (parent[static_cast<std::size_t>(k)] != k)
+        k = parent[static_cast<std::size_t>(k)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(k)])];
+    return k;
+}
+
+// The topology of a section given by nodes (the plates' own fields are
+// checked with the chain's).
+void check_nodes(const Section& s) {
+    const int n = static_cast<int>(s.plates.size());
+    const int nn = static_cast<int>(s.nodes.size());
+    if (!s.angles.empty())
+        fail("", "angles has " + std::to_string(s.angles.size()) +
+                     " values; a section given by nodes takes none (its nodes fix the junctions)");
+    for (int k = 1; k <= nn; ++k) {
+        const Node& q = s.nodes[static_cast<std::size_t>(k - 1)];
+        finite(node_name(k), "x", q.x);
+        finite(node_name(k), "y", q.y);
+    }
+    if (static_cast<int>(s.plate_nodes.size()) != n)
+        fail("", "plate_nodes has " + std::to_string(s.plate_nodes.size()) + " pairs of nodes; the section has " +
+                     std::to_string(n) + " plates");
+    std::vector<int> degree(static_cast<std::size_t>(nn) + 1, 0);
+    std::vector<int> parent(static_cast<std::size_t>(nn) + 1);
+    std::iota(parent.begin(), parent.end(), 0);
+    for (int p = 1; p <= n; ++p) {
+        const std::array<int, 2>& ends = s.plate_nodes[static_cast<std::size_t>(p - 1)];
+        const Plate& pl = s.plates[static_cast<std::size_t>(p - 1)];
+        const std::string where = plate_name(p);
+        for (int e = 0; e < 2; ++e)
+            if (ends[static_cast<std::size_t>(e)] < 1 || ends[static_cast<std::size_t>(e)] > nn)
+                fail(where, std::string(e == 0 ? "first" : "second") + " node = " +
+                                std::to_string(ends[static_cast<std::size_t>(e)]) + " must be 1 to " +
+                                std::to_string(nn));
+        const Node& a = s.nodes[static_cast<std::size_t>(ends[0] - 1)];
+        const Node& b = s.nodes[static_cast<std::size_t>(ends[1] - 1)];
+        const double chord = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+        if (ends[0] == ends[1] || !(chord > 0.0))
+            fail(where, "has zero length: its nodes " + std::to_string(ends[0]) + " and " + std::to_string(ends[1]) +
+                            " are at the same point");
+        for (int q = 1; q < p; ++q) {
+            const std::array<int, 2>& o = s.plate_nodes[static_cast<std::size_t>(q - 1)];
+            if (std::minmax(o[0], o[1]) == std::minmax(ends[0], ends[1]))
+                fail(where, "joins nodes " + std::to_string(ends[0]) + " and " + std::to_string(ends[1]) +
+                                ", as " + plate_name(q) + " does; two plates cannot join the same two nodes");
+        }
+        if (pl.radius != 0.0f && std::isfinite(pl.radius) && !(chord <= 2.0 * std::fabs(pl.radius)))
+            fail(where, "radius = " + num(pl.radius) + " cannot bend it between its nodes, " + num(chord) +
+                            " apart (at least half that distance)");
+        if (pl.eta1 != 0.0f || pl.eta2 != 1.0f)
+            fail(where, "modelled part (" + num(pl.eta1) + ", " + num(pl.eta2) +
+                            ") must be (0, 1): a plate between nodes is modelled across its whole width");
+        ++degree[static_cast<std::size_t>(ends[0])];
+        ++degree[static_cast<std::size_t>(ends[1])];
+        parent[static_cast<std::size_t>(piece(parent, ends[0]))] = piece(parent, ends[1]);
+    }
+    for (int k = 1; k <= nn; ++k)
+        if (degree[static_cast<std::size_t>(k)] == 0) fail(node_name(k), "joins no plate");
+    for (int p = 2; p <= n; ++p)
+        if (piece(parent, s.plate_nodes[static_cast<std::size_t>(p - 1)][0]) != piece(parent, s.plate_nodes[0][0]))
+            fail(plate_name(p), "is not joined to plate 1: the section is in more than one piece");
+    std::vector<bool> given(static_cast<std::size_t>(nn) + 1, false);
+    for (const std::pair<int, Edge>& ne : s.node_edges) {
+        const int k = ne.first;
+        if (k < 1 || k > nn)
+            fail("", "edge condition at node " + std::to_string(k) + ": the node must be 1 to " + std::to_string(nn));
+        const std::string where = node_name(k);
+        const int code = static_cast<int>(ne.second);
+        if (code < 1 || code > 8) fail(where, "edge code " + std::to_string(code) + " must be 1 to 8");
+        if (given[static_cast<std::size_t>(k)]) fail(where, "has two edge conditions");
+        given[static_cast<std::size_t>(k)] = true;
+        if (degree[static_cast<std::size_t>(k)] > 1)
+            fail(where, "is shared by " + std::to_string(degree[static_cast<std::size_t>(k)]) +
+                            " plates, a rigid junction: only a node that ends one plate takes an edge condition");
+    }
+}
+
 }  // namespace
+
+PlateLine plate_line(const Section& s, int p) {
+    const std::array<int, 2>& ends = s.plate_nodes[static_cast<std::size_t>(p - 1)];
+    const Node& a = s.nodes[static_cast<std::size_t>(ends[0] - 1)];
+    const Node& b = s.nodes[static_cast<std::size_t>(ends[1] - 1)];
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    const double chord = std::hypot(dx, dy);
+    const double theta = std::atan2(dy, dx);
+    const double R = s.plates[static_cast<std::size_t>(p - 1)].radius;
+    PlateLine l;
+    if (R == 0.0) {
+        l.start_angle = l.end_angle = theta;
+        l.width = chord;
+        return l;
+    }
+    // The shorter arc of radius |R| through both nodes; it turns
+    // counter-clockwise (its centre to the left) for a positive radius.
+    const double alpha = 2.0 * std::asin(std::min(1.0, chord / (2.0 * std::fabs(R))));
+    const double turn = R > 0.0 ? alpha : -alpha;
+    l.start_angle = theta - turn / 2.0;
+    l.end_angle = theta + turn / 2.0;
+    l.width = std::fabs(R) * alpha;
+    return l;
+}
 
 void check_section(const Section& s) {
     positive("", "length", s.length);
@@ -40,9 +147,15 @@ void check_section(const Section& s) {
     if (n < 1 || n > kSectionMaxPlates)
         fail("", "the section has " + std::to_string(n) + " plates; it must have 1 to " +
                      std::to_string(kSectionMaxPlates));
-    if (static_cast<int>(s.angles.size()) != n - 1)
-        fail("", "angles has " + std::to_string(s.angles.size()) + " values; a chain of " +
-                     std::to_string(n) + " plates has " + std::to_string(n - 1) + " junctions");
+    if (has_nodes(s)) {
+        check_nodes(s);
+    } else {
+        if (!s.plate_nodes.empty() || !s.node_edges.empty())
+            fail("", "plate_nodes and node_edges need the nodes");
+        if (static_cast<int>(s.angles.size()) != n - 1)
+            fail("", "angles has " + std::to_string(s.angles.size()) + " values; a chain of " +
+                         std::to_string(n) + " plates has " + std::to_string(n - 1) + " junctions");
+    }
     for (std::size_t j = 0; j < s.angles.size(); ++j)
         finite("junction " + std::to_string(j + 1), "angle", s.angles[j]);
     for (Edge e : {s.start, s.end})
@@ -59,6 +172,13 @@ void check_section(const Section& s) {
         positive(where, "width", p.width);
         positive(where, "thickness", p.thickness);
         finite(where, "radius", p.radius);
+        if (has_nodes(s)) {
+            const double w = plate_line(s, i + 1).width;
+            if (!(std::fabs(p.width - w) <= 1.0E-4 * w))
+                fail(where, "width = " + num(p.width) + " disagrees with its nodes: " +
+                                (p.radius != 0.0f ? "the arc between them is " : "they are ") + num(w) +
+                                (p.radius != 0.0f ? " long" : " apart"));
+        }
         finite(where, "stress at the start edge", p.sig1);
         finite(where, "stress at the end edge", p.sig2);
         if (p.steps < 2 || p.steps > kSectionMaxSteps || p.steps % 2 != 0)

@@ -1,15 +1,21 @@
-// The description of a thin-walled section: an open chain of plates, each a
-// laminate of orthotropic layers, with its length, its pre-buckling stress
-// pattern, the edge conditions at the two ends of the chain and the settings
-// of the critical-load search.
+// The description of a thin-walled section: plates, each a laminate of
+// orthotropic layers, with its length, its pre-buckling stress pattern, the
+// edge conditions and the settings of the critical-load search.  The plates
+// form either an open chain (plate after plate, joined at given angles, with
+// an edge condition at each end of the chain) or any cross-section given by
+// nodes: each plate spans two nodes of the centre line, a node shared by
+// several plates is a rigid junction, and a node at the end of one plate
+// carries an edge condition.
 //
 // It is a value: build it, check it once with check_section, and hand it to
 // the analysis, which builds its working record from it.  All quantities are
 // single precision, as the method keeps its section data.
 #pragma once
 
+#include <array>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sekcja {
@@ -65,17 +71,36 @@ struct SearchWindow {
     float start = 0.0f, end = 1.0E5f, step = 0.2f, tolerance = 1.0E-12f;
 };
 
+// A point of the cross-section's centre line, y upwards.
+struct Node {
+    float x = 0.0f, y = 0.0f;
+};
+
 struct Section {
     float length = 0.0f;
     std::vector<Plate> plates;
     std::vector<float> angles;  // turn from plate p to plate p+1, degrees, counter-clockwise positive
     Edge start = Edge::symmetry, end = Edge::symmetry;
+    // Any cross-section: with nodes, plate p (from 1) runs from node
+    // plate_nodes[p-1][0] to node plate_nodes[p-1][1] (nodes counted from 1,
+    // like plates), its width coordinate from the first to the second; the
+    // plate's own width is that distance (the arc, for a curved plate).  A
+    // node at the end of one plate only takes the edge condition given for it
+    // in node_edges, free when none is given.  angles, start and end then
+    // take no part.  Without nodes the plates are the open chain above.
+    std::vector<Node> nodes;
+    std::vector<std::array<int, 2>> plate_nodes;
+    std::vector<std::pair<int, Edge>> node_edges;
     int reference = 1;  // plate (from 1) whose buckling strain is the unit of the load parameter
     HalfWaveRange half_waves;
     SearchWindow window;
 };
 
-// Capacities of the method's tables.
+// True when the section is given by nodes (see Section).
+inline bool has_nodes(const Section& s) { return !s.nodes.empty(); }
+
+// Capacities of the method's tables: they hold for a section given by nodes
+// too (20 plates, 501 integration points in all).
 constexpr int kSectionMaxPlates = 20;
 constexpr int kSectionMaxLayers = 10;
 constexpr int kSectionMaxPoints = 501;
@@ -94,8 +119,23 @@ public:
 // stiffness, layers that make up the plate thickness within 1 %, even step
 // counts of at most 40 and at most 501 points in all, one angle per junction,
 // a compressed fibre somewhere, a meaningful half-wave range and search
-// window).  Throws SectionError.
+// window).  For a section given by nodes: finite node coordinates, one pair
+// of nodes per plate, each in range and apart (the plate's width equal to
+// their distance, or the arc for a curved plate, within 1e-4), no two plates
+// joining the same two nodes, every node on a plate, all in one piece, edge
+// conditions only at nodes that end one plate, each given once, the whole
+// width of every plate modelled, and no angles.  Throws SectionError.
 void check_section(const Section& s);
+
+// Where a plate of a section given by nodes lies: the direction of its width
+// coordinate (radians, counter-clockwise from x) at its first and at its
+// second node, which differ by the angle its arc subtends when it is curved,
+// and its width from the nodes (the distance, or the arc).  A positive radius
+// turns the plate counter-clockwise, as in the chain.  p counts from 1.
+struct PlateLine {
+    double start_angle = 0.0, end_angle = 0.0, width = 0.0;
+};
+PlateLine plate_line(const Section& s, int p);
 
 // One isotropic layer of thickness h: E1 = E2 = E, NI12 = nu and
 // G = (E/2)/(nu + 1), single precision.

@@ -82,6 +82,88 @@ TEST(SectionCheck, NamesThePlateAndTheField) {
     EXPECT_NO_THROW(check_section(steel_box()));
 }
 
+// An I section 200 x 100 given by nodes: flanges split at the web.
+//   4 --- 5 --- 6
+//         |
+//   1 --- 2 --- 3
+Section i_by_nodes() {
+    Section s;
+    s.length = 1000.0f;
+    s.nodes = {{-50.0f, 0.0f}, {0.0f, 0.0f}, {50.0f, 0.0f}, {-50.0f, 200.0f}, {0.0f, 200.0f}, {50.0f, 200.0f}};
+    s.plate_nodes = {{1, 2}, {2, 3}, {2, 5}, {4, 5}, {5, 6}};
+    for (float w : {50.0f, 50.0f, 200.0f, 50.0f, 50.0f}) {
+        Plate p;
+        p.width = w;
+        p.thickness = 2.0f;
+        p.layers.push_back(isotropic_layer(2.0f, 2.1E5f, 0.3f));
+        s.plates.push_back(p);
+    }
+    s.angles.clear();
+    return s;
+}
+
+TEST(SectionCheck, NamesTheNodeOrPlateOfABadTopology) {
+    const BadSection cases[] = {
+        {"node out of range", [](Section& s) { s.plate_nodes[2][1] = 7; }, "plate 3: second node = 7 must be 1 to 6"},
+        {"node zero", [](Section& s) { s.plate_nodes[0][0] = 0; }, "plate 1: first node = 0"},
+        {"zero length", [](Section& s) { s.nodes[2] = s.nodes[1]; }, "plate 2: has zero length: its nodes 2 and 3"},
+        {"a plate from a node to itself", [](Section& s) { s.plate_nodes[1] = {2, 2}; }, "plate 2: has zero length"},
+        {"two plates on the same nodes", [](Section& s) { s.plate_nodes[1] = {2, 1}; },
+         "plate 2: joins nodes 2 and 1, as plate 1 does"},
+        {"in two pieces",
+         [](Section& s) {
+             s.plate_nodes[2] = {3, 2};
+             s.plate_nodes[1] = {1, 3};
+             s.plates[1].width = 100.0f;
+         },
+         "plate 4: is not joined to plate 1: the section is in more than one piece"},
+        {"a node on no plate", [](Section& s) { s.nodes.push_back({9.0f, 9.0f}); }, "node 7: joins no plate"},
+        {"an edge condition at a junction", [](Section& s) { s.node_edges = {{5, Edge::simple}}; },
+         "node 5: is shared by 3 plates"},
+        {"an edge condition given twice", [](Section& s) { s.node_edges = {{1, Edge::simple}, {1, Edge::free}}; },
+         "node 1: has two edge conditions"},
+        {"an edge condition at no node", [](Section& s) { s.node_edges = {{8, Edge::simple}}; },
+         "edge condition at node 8"},
+        {"a width that disagrees", [](Section& s) { s.plates[2].width = 201.0f; },
+         "plate 3: width = 201 disagrees with its nodes: they are 200 apart"},
+        {"a radius too small", [](Section& s) { s.plates[2].radius = 90.0f; }, "plate 3: radius = 90"},
+        {"a curved plate's width", [](Section& s) { s.plates[0].radius = 25.0f; },
+         "plate 1: width = 50 disagrees with its nodes: the arc between them is 78.5398"},
+        {"a node not finite", [](Section& s) { s.nodes[3].y = NAN; }, "node 4: y = nan"},
+        {"pairs of nodes short", [](Section& s) { s.plate_nodes.pop_back(); }, "plate_nodes has 4 pairs"},
+        {"angles beside nodes", [](Section& s) { s.angles = {90.0f}; }, "a section given by nodes takes none"},
+        {"part of a plate", [](Section& s) { s.plates[1].eta2 = 0.5f; }, "plate 2: modelled part (0, 0.5) must be (0, 1)"},
+        {"twenty-one plates",
+         [](Section& s) {
+             while (s.plates.size() < 21) s.plates.push_back(s.plates[0]);
+         },
+         "21 plates"},
+    };
+    for (const BadSection& c : cases) {
+        SCOPED_TRACE(c.what);
+        Section s = i_by_nodes();
+        c.spoil(s);
+        try {
+            check_section(s);
+            ADD_FAILURE() << "accepted";
+        } catch (const SectionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(check_section(i_by_nodes()));
+    // A closed cell is one piece; a curved plate whose width is its arc passes.
+    Section box = i_by_nodes();
+    box.plate_nodes = {{1, 2}, {2, 3}, {2, 5}, {4, 5}, {5, 6}};
+    box.plates.push_back(box.plates[2]);
+    box.plate_nodes.push_back({3, 6});
+    box.node_edges = {{1, Edge::simple}, {4, Edge::clamped}};
+    EXPECT_NO_THROW(check_section(box));
+    Section arc = i_by_nodes();
+    arc.plates[0].radius = -25.0f;
+    arc.plates[0].width = static_cast<float>(25.0 * M_PI);
+    EXPECT_NO_THROW(check_section(arc));
+}
+
 TEST(SectionAnalysis, TheBoxSectionGivesTheBoxRunToTheBit) {
     Deck d;
     d.A = 100.0f;

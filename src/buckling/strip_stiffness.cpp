@@ -1,0 +1,382 @@
+#include "buckling/strip_stiffness.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "buckling/characteristic.hpp"
+#include "buckling/count.hpp"
+#include "buckling/integration.hpp"
+#include "buckling/kernel.hpp"
+#include "buckling/plate_strip.hpp"
+
+namespace sekcja {
+
+namespace {
+
+// State components of q = (u, v, w, theta) and f (their conjugate forces),
+// from 0, in the order of the pairs.
+constexpr int kPairOrder[8] = {0, 1, 4, 5, 3, 2, 7, 6};
+
+// The steps k0+1..k1 of plate p from the position xi (eta at the start of step
+// k0+1): the transfer matrix of the state, xi advanced to the end.  Forced
+// inline into a baseline and an AVX2 build, as the march of the
+// characteristic function is (the same operations either way).
+SEKCJA_ALWAYS_INLINE void march_steps_inline(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& T) {
+    const PlateSteps st = plate_steps(a, p);
+    StripCoefficients c;
+    plate_coefficients(a, p, X, c);
+    double Z[kStates + 2][8] = {};
+    for (int v = 0; v < 8; ++v) Z[v + 2][v] = 1.0;
+    const auto deriv = [&c](const double (&z)[kStates + 2][8], double (&dz)[kStates + 2][8]) {
+        strip_derivatives<8>(c, z, dz);
+    };
+    for (int k = k0; k < k1; ++k) {
+        const float etas = st.half + static_cast<float>(xi);
+        step_coefficients(a, p, etas, c);
+        rkg_states<8>(Z, st.krok, deriv);
+        xi = rkg_position(xi, st.krok);
+    }
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) T[i][j] = Z[i + 2][j];
+}
+
+void march_steps_baseline(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& T) {
+    march_steps_inline(a, p, X, k0, k1, xi, T);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+__attribute__((target("avx2"))) void march_steps_avx2(const Analysis& a, int p, double X, int k0, int k1,
+                                                      double& xi, Matrix8& T) {
+    march_steps_inline(a, p, X, k0, k1, xi, T);
+}
+
+void march_steps(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& T) {
+    static const bool avx2 = march_kernel_available(MarchKernel::avx2);
+    if (avx2)
+        march_steps_avx2(a, p, X, k0, k1, xi, T);
+    else
+        march_steps_baseline(a, p, X, k0, k1, xi, T);
+}
+#else
+void march_steps(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& T) {
+    march_steps_baseline(a, p, X, k0, k1, xi, T);
+}
+#endif
+
+double start_position(const Analysis& a, int p, int k0) {
+    const PlateSteps st = plate_steps(a, p);
+    double xi = a.ETA1[p];
+    for (int k = 0; k < k0; ++k) xi = rkg_position(xi, st.krok);
+    return xi;
+}
+
+// In-place inverse of a 4 x 4 matrix by Gauss-Jordan elimination with row
+// pivoting; false when a pivot vanishes against the matrix's size.
+bool invert4(double (&M)[4][4]) {
+    double big = 0.0;
+    for (auto& r : M)
+        for (double v : r) big = std::max(big, std::fabs(v));
+    if (!(big > 0.0) || !std::isfinite(big)) return false;
+    int perm[4] = {0, 1, 2, 3};
+    double A[4][8] = {};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) A[i][j] = M[i][j];
+        A[i][4 + i] = 1.0;
+    }
+    for (int k = 0; k < 4; ++k) {
+        int ip = k;
+        for (int i = k + 1; i < 4; ++i)
+            if (std::fabs(A[i][k]) > std::fabs(A[ip][k])) ip = i;
+        if (!(std::fabs(A[ip][k]) > big * 1.0E-300)) return false;
+        if (ip != k) {
+            for (int j = 0; j < 8; ++j) std::swap(A[ip][j], A[k][j]);
+            std::swap(perm[ip], perm[k]);
+        }
+        const double piv = A[k][k];
+        for (int j = 0; j < 8; ++j) A[k][j] /= piv;
+        for (int i = 0; i < 4; ++i) {
+            if (i == k) continue;
+            const double f = A[i][k];
+            if (f == 0.0) continue;
+            for (int j = 0; j < 8; ++j) A[i][j] -= f * A[k][j];
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) M[i][j] = A[i][4 + j];
+    return true;
+}
+
+// The stiffness from a transfer matrix, before symmetrising: with the scaled
+// state y = (q, f), y(end) = [Tqq Tqf; Tfq Tff] y(start), the edge forces
+// are -f at the start edge and +f at the end edge.
+bool stiffness_from_transfer(const Matrix8& T, double b, double h, Matrix8& K) {
+    const double scale[8] = {1.0, 1.0, 1.0, 1.0 / b, h, h, h, -h * h};
+    double S[8][8];
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) S[i][j] = scale[i] * T[kPairOrder[i]][kPairOrder[j]] / scale[j];
+    double Qi[4][4];  // Tqf^-1
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) Qi[i][j] = S[i][4 + j];
+    if (!invert4(Qi)) return false;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double aa = 0.0, bb = 0.0;
+            for (int k = 0; k < 4; ++k) {
+                aa += Qi[i][k] * S[k][j];          // Tqf^-1 Tqq
+                bb += S[4 + i][4 + k] * Qi[k][j];  // Tff Tqf^-1
+            }
+            K[i][j] = aa;
+            K[i][4 + j] = -Qi[i][j];
+            K[4 + i][4 + j] = bb;
+        }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double t = 0.0;
+            for (int k = 0; k < 4; ++k) t += K[4 + i][4 + k] * S[k][j];  // Tff Tqf^-1 Tqq
+            K[4 + i][j] = S[4 + i][j] - t;
+        }
+    for (auto& r : K)
+        for (double v : r)
+            if (!std::isfinite(v)) return false;
+    return true;
+}
+
+void symmetrise(Matrix8& K) {
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < i; ++j) {
+            const double m = 0.5 * (K[i][j] + K[j][i]);
+            K[i][j] = K[j][i] = m;
+        }
+}
+
+bool substrip(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& K) {
+    Matrix8 T;
+    march_steps(a, p, X, k0, k1, xi, T);
+    if (!stiffness_from_transfer(T, a.BP[p], a.HP[p], K)) return false;
+    symmetrise(K);
+    return true;
+}
+
+// Smallest eigenvalue of a symmetric 3 x 3 matrix (cyclic Jacobi).
+double smallest_eigenvalue3(double (&S)[3][3]) {
+    for (int sweep = 0; sweep < 30; ++sweep) {
+        const double off = S[0][1] * S[0][1] + S[0][2] * S[0][2] + S[1][2] * S[1][2];
+        if (!(off > 1.0E-30 * (S[0][0] * S[0][0] + S[1][1] * S[1][1] + S[2][2] * S[2][2]))) break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q) {
+                if (S[p][q] == 0.0) continue;
+                const double th = 0.5 * std::atan2(2.0 * S[p][q], S[q][q] - S[p][p]);
+                const double c = std::cos(th), s = std::sin(th);
+                for (int k = 0; k < 3; ++k) {  // columns
+                    const double kp = S[k][p], kq = S[k][q];
+                    S[k][p] = c * kp - s * kq;
+                    S[k][q] = s * kp + c * kq;
+                }
+                for (int k = 0; k < 3; ++k) {  // rows
+                    const double pk = S[p][k], qk = S[q][k];
+                    S[p][k] = c * pk - s * qk;
+                    S[q][k] = s * pk + c * qk;
+                }
+            }
+    }
+    return std::min(S[0][0], std::min(S[1][1], S[2][2]));
+}
+
+// The lowest eigenvalue of the reduced stiffness block (rows 1..3 membrane,
+// 4..6 bending of the compliance ABDI, inverted), with the engineering shear
+// strain or twist weighted so that the quadratic form bounds
+// e_x^2 + e_y^2 + 2 e_xy^2 (tensor components) from below.
+double reduced_floor(const Analysis& a, int p, int first) {
+    double C[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) C[i][j] = a.ABDI[p][first + i][first + j];
+    // invert the 3 x 3 compliance block
+    const double det = C[0][0] * (C[1][1] * C[2][2] - C[1][2] * C[2][1]) -
+                       C[0][1] * (C[1][0] * C[2][2] - C[1][2] * C[2][0]) +
+                       C[0][2] * (C[1][0] * C[2][1] - C[1][1] * C[2][0]);
+    if (!(std::fabs(det) > 0.0)) return 0.0;
+    double S[3][3];
+    S[0][0] = (C[1][1] * C[2][2] - C[1][2] * C[2][1]) / det;
+    S[0][1] = (C[0][2] * C[2][1] - C[0][1] * C[2][2]) / det;
+    S[0][2] = (C[0][1] * C[1][2] - C[0][2] * C[1][1]) / det;
+    S[1][0] = (C[1][2] * C[2][0] - C[1][0] * C[2][2]) / det;
+    S[1][1] = (C[0][0] * C[2][2] - C[0][2] * C[2][0]) / det;
+    S[1][2] = (C[0][2] * C[1][0] - C[0][0] * C[1][2]) / det;
+    S[2][0] = (C[1][0] * C[2][1] - C[1][1] * C[2][0]) / det;
+    S[2][1] = (C[0][1] * C[2][0] - C[0][0] * C[2][1]) / det;
+    S[2][2] = (C[0][0] * C[1][1] - C[0][1] * C[1][0]) / det;
+    const double w[3] = {1.0, 1.0, std::sqrt(2.0)};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) S[i][j] = w[i] * (0.5 * (S[i][j] + S[j][i])) * w[j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < i; ++j) S[i][j] = S[j][i];
+    return smallest_eigenvalue3(S);
+}
+
+// Why the sub-strip widths keep J0 at zero.
+//
+// A sub-strip of width d with all four displacements clamped on both edges,
+// in the mode sin(a x) along the column (a = M pi / L), under a longitudinal
+// compressive stress of at most sigma across it, buckles only when its
+// geometric work reaches its strain energy.  For the bending part, with the
+// reduced bending stiffness D (per unit width, membrane strains eliminated)
+// bounded below by mu_b (reduced_floor) and w = f(y) sin(a x):
+//   sigma h a^2 |f|^2 >= mu_b (a^4 |f|^2 + 2 a^2 |f'|^2 + |f''|^2)
+// and a clamped f has |f'|^2 >= (pi/d)^2 |f|^2, |f''|^2 >= (4.730/d)^4 |f|^2
+// (the first string and clamped-beam eigenvalues), so no bending eigenvalue
+// lies below
+//   sigma_b = mu_b/h (a^2 + 2 pi^2/d^2 + 4.730^4/(d^4 a^2)),
+// within 7 % of the exact 6.97 pi^2 D/(h d^2) of an isotropic strip at its
+// worst wavelength.  For the membrane part (the plate-strip system carries
+// the geometric work sigma h (u_x^2 + v_x^2) of the in-plane displacements
+// too), the membrane stiffness bounded below by mu_m, |v_y|^2 >=
+// (pi/d)^2 |v|^2 and the stretch factor (1 - omega)^2 of the strained strip
+// give
+//   sigma_m = mu_m (1 - omega)^2 min(1, (pi/(a d))^2).
+// A sub-strip is taken narrow enough that the largest compressive stress of
+// its plate stays below half of both, so its clamped eigenvalues lie above
+// twice X: the factor covers what the bounds leave out (the pre-buckling
+// stretch of the bending terms, the coupling of a curved plate's deflection
+// with its in-plane displacements, the integrator's error).  The widths only
+// decide how many pivots the count takes, never its result, so erring to the
+// narrow side costs time and nothing else.
+struct ClampedBounds {
+    double mu_b = 0.0, mu_m = 0.0;  // stiffness floors (stress units, bending per h^2)
+    double sigma_x = 0.0;           // largest compressive stress of the plate per unit X
+    double omega_x = 0.0;           // largest shortening per unit X
+    double a = 0.0;                 // M pi / L
+    double h = 0.0;
+    double step = 0.0;              // width of one step
+};
+
+ClampedBounds clamped_bounds(const Analysis& a, int p) {
+    ClampedBounds cb;
+    const double smax = std::max(static_cast<double>(a.SIG1[p]) +
+                                     (static_cast<double>(a.SIG2[p]) - a.SIG1[p]) * a.ETA1[p],
+                                 static_cast<double>(a.SIG1[p]) +
+                                     (static_cast<double>(a.SIG2[p]) - a.SIG1[p]) * a.ETA2[p]);
+    cb.h = a.HP[p];
+    cb.a = static_cast<double>(a.LAM[p]) / static_cast<double>(a.BP[p]);
+    cb.step = static_cast<double>(a.BP[p]) * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]) / a.KR[p];
+    if (!(smax > 0.0)) return cb;
+    cb.sigma_x = -a.N0[p][1] * smax;
+    cb.omega_x = static_cast<double>(a.EPS0) * smax;
+    cb.mu_b = reduced_floor(a, p, 4) * cb.h * cb.h;
+    cb.mu_m = reduced_floor(a, p, 1);
+    return cb;
+}
+
+constexpr double kSafety = 2.0;
+constexpr double kClampedBeam4 = 500.5639;  // 4.7300408^4
+
+bool narrow_enough(const ClampedBounds& cb, double d, double X) {
+    if (!(cb.sigma_x > 0.0)) return true;
+    const double sigma = kSafety * cb.sigma_x * X;
+    const double a2 = cb.a * cb.a;
+    const double pi2 = M_PI * M_PI;
+    const double sb = cb.mu_b * (a2 + 2.0 * pi2 / (d * d) + kClampedBeam4 / (d * d * d * d * a2));
+    const double stretch = 1.0 - cb.omega_x * X;
+    if (!(stretch > 0.0)) return false;
+    const double ad = cb.a * d;
+    const double sm = cb.mu_m * stretch * stretch * std::min(1.0, pi2 / (ad * ad));
+    return sigma < sb && sigma < sm;
+}
+
+}  // namespace
+
+void strip_transfer(const Analysis& a, int p, double X, int k0, int k1, Matrix8& T) {
+    double xi = start_position(a, p, k0);
+    march_steps(a, p, X, k0, k1, xi, T);
+}
+
+bool strip_stiffness(const Analysis& a, int p, double X, int k0, int k1, Matrix8& K) {
+    double xi = start_position(a, p, k0);
+    return substrip(a, p, X, k0, k1, xi, K);
+}
+
+double strip_asymmetry(const Analysis& a, int p, double X, int k0, int k1) {
+    double xi = start_position(a, p, k0);
+    Matrix8 T, K;
+    march_steps(a, p, X, k0, k1, xi, T);
+    if (!stiffness_from_transfer(T, a.BP[p], a.HP[p], K)) return NAN;
+    double big = 0.0, diff = 0.0;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            big = std::max(big, std::fabs(K[i][j]));
+            diff = std::max(diff, std::fabs(K[i][j] - K[j][i]));
+        }
+    return diff / big;
+}
+
+int substrip_steps(const Analysis& a, int p, double X) {
+    const ClampedBounds cb = clamped_bounds(a, p);
+    int lo = 0, hi = a.KR[p];
+    if (narrow_enough(cb, cb.step * hi, X)) return hi;
+    // every bound falls with the width: the largest number of steps that passes
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (narrow_enough(cb, cb.step * mid, X))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+double plate_count_limit(const Analysis& a, int p) {
+    const ClampedBounds cb = clamped_bounds(a, p);
+    if (!(cb.sigma_x > 0.0)) return INFINITY;
+    double lo = 0.0, hi = 1.0;
+    while (narrow_enough(cb, cb.step, hi) && hi < 1.0E30) hi *= 2.0;
+    if (!(hi < 1.0E30)) return INFINITY;
+    for (int it = 0; it < 60; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        if (narrow_enough(cb, cb.step, mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool plate_stiffness(const Analysis& a, int p, double X, PlateStiffness& out) {
+    const int n = substrip_steps(a, p, X);
+    out.negative = 0;
+    out.det_sign = 1;
+    out.substrips = 0;
+    if (n == 0) return false;
+    double xi = a.ETA1[p];
+    int k0 = 0;
+    int k1 = std::min(n, a.KR[p]);
+    if (!substrip(a, p, X, k0, k1, xi, out.K)) return false;
+    out.substrips = 1;
+    while (k1 < a.KR[p]) {
+        k0 = k1;
+        k1 = std::min(k0 + n, a.KR[p]);
+        Matrix8 Ks;
+        if (!substrip(a, p, X, k0, k1, xi, Ks)) return false;
+        ++out.substrips;
+        // Unknowns: the edge between (eliminated), the plate's start edge,
+        // the new end edge.
+        double M[12][12] = {};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                M[i][j] = out.K[4 + i][4 + j] + Ks[i][j];
+                M[i][4 + j] = out.K[4 + i][j];
+                M[4 + i][j] = out.K[i][4 + j];
+                M[i][8 + j] = Ks[i][4 + j];
+                M[8 + i][j] = Ks[4 + i][j];
+                M[4 + i][4 + j] = out.K[i][j];
+                M[8 + i][8 + j] = Ks[4 + i][4 + j];
+            }
+        const Inertia in = ldlt_eliminate(&M[0][0], 12, 4);
+        if (in.zero != 0) return false;
+        out.negative += in.negative;
+        out.det_sign *= in.det_sign;
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j) out.K[i][j] = M[4 + i][4 + j];
+    }
+    return true;
+}
+
+}  // namespace sekcja

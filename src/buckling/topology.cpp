@@ -1,0 +1,555 @@
+#include "buckling/topology.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "buckling/characteristic.hpp"
+#include "buckling/search.hpp"
+#include "buckling/strip_stiffness.hpp"
+#include "output/stop.hpp"
+
+namespace sekcja {
+
+Connectivity section_connectivity(const Section& s) {
+    Connectivity c;
+    c.nodes = static_cast<int>(s.nodes.size());
+    for (int p = 1; p <= static_cast<int>(s.plates.size()); ++p) {
+        const std::array<int, 2>& ends = s.plate_nodes[static_cast<std::size_t>(p - 1)];
+        const PlateLine line = plate_line(s, p);
+        PlateLink l;
+        l.plate = p;
+        l.from = ends[0] - 1;
+        l.to = ends[1] - 1;
+        l.angle1 = line.start_angle;
+        l.angle2 = line.end_angle;
+        c.plates.push_back(l);
+    }
+    for (const std::pair<int, Edge>& e : s.node_edges) c.edges.push_back({e.first - 1, static_cast<int>(e.second)});
+    return c;
+}
+
+namespace {
+
+using Mat4 = double[4][4];
+
+// One sub-strip's stiffness (a Matrix8 that a vector can hold).
+struct Strip {
+    Matrix8 K;
+};
+
+// log |det| of the pivots an ldlt_eliminate of the leading m unknowns left on
+// the diagonal of A (n x n): 1 x 1 pivots, or 2 x 2 blocks whose off-diagonal
+// entry it keeps.
+double pivot_log(const double* A, int n, int m) {
+    double s = 0.0;
+    for (int k = 0; k < m;) {
+        const double a = A[k * n + k];
+        if (k + 1 < m && A[(k + 1) * n + k] != 0.0) {
+            const double b = A[(k + 1) * n + k], c = A[(k + 1) * n + k + 1];
+            s += std::log(std::fabs(a * c - b * b));
+            k += 2;
+        } else {
+            s += std::log(std::fabs(a));
+            k += 1;
+        }
+    }
+    return s;
+}
+
+// The nodal unknowns: each node's axes (the section axes, or those of its one
+// plate where an edge condition holds) and the index of each free degree of
+// freedom (u, the in-plane displacement along the node's axes, the rotation),
+// -1 where the edge condition holds it.
+struct NodeLayout {
+    std::vector<double> frame;
+    std::vector<int> index;
+    int dofs = 0;
+};
+
+bool held(int code, int dof) {
+    static const int component[4] = {1, 2, 5, 6};
+    for (int i = 1; i <= 4; ++i)
+        if (KZERO[code][i] == component[dof]) return true;
+    return false;
+}
+
+NodeLayout node_layout(const Connectivity& c) {
+    NodeLayout n;
+    n.frame.assign(static_cast<std::size_t>(c.nodes), 0.0);
+    std::vector<int> code(static_cast<std::size_t>(c.nodes), 0);
+    for (const NodeEdge& e : c.edges) {
+        code[static_cast<std::size_t>(e.node)] = e.code;
+        for (const PlateLink& l : c.plates) {
+            if (l.from == e.node) n.frame[static_cast<std::size_t>(e.node)] = l.angle1;
+            if (l.to == e.node) n.frame[static_cast<std::size_t>(e.node)] = l.angle2;
+        }
+    }
+    n.index.assign(static_cast<std::size_t>(c.nodes) * kEdgeDofs, -1);
+    for (int nd = 0; nd < c.nodes; ++nd)
+        for (int d = 0; d < kEdgeDofs; ++d) {
+            const int cd = code[static_cast<std::size_t>(nd)];
+            if (cd == 0 || !held(cd, d)) n.index[static_cast<std::size_t>(nd * kEdgeDofs + d)] = n.dofs++;
+        }
+    return n;
+}
+
+// The plate's edge displacements in its own axes from the node's:
+// local = G node, at edge e (0 start, 1 end).
+void edge_rotation(const NodeLayout& n, const PlateLink& l, int e, Mat4& G) {
+    const int node = e == 0 ? l.from : l.to;
+    // The angle, its cosine and sine held in single precision, as the
+    // chain's junctions hold them: a chain given by nodes then meets the
+    // chain's own junctions (cos 90 degrees is -4.4e-8 there).
+    const float t = static_cast<float>((e == 0 ? l.angle1 : l.angle2) - n.frame[static_cast<std::size_t>(node)]);
+    const double cs = static_cast<float>(std::cos(static_cast<double>(t)));
+    const double sn = static_cast<float>(std::sin(static_cast<double>(t)));
+    for (auto& r : G)
+        for (double& v : r) v = 0.0;
+    G[0][0] = 1.0;
+    G[1][1] = cs;
+    G[1][2] = sn;
+    G[2][1] = -sn;
+    G[2][2] = cs;
+    G[3][3] = 1.0;
+}
+
+// Sub-strip s (from 0) of plate p cut into pieces of n steps: steps k0..k1.
+std::pair<int, int> substrip_range(const Analysis& a, int p, int n, int s) {
+    return {s * n, std::min((s + 1) * n, a.KR[p])};
+}
+int substrip_count(const Analysis& a, int p, int n) { return (a.KR[p] + n - 1) / n; }
+
+// The whole stiffness of every sub-strip of plate p at X.
+bool substrip_stiffnesses(const Analysis& a, int p, int n, double X, std::vector<Strip>& Ks) {
+    const int m = substrip_count(a, p, n);
+    Ks.resize(static_cast<std::size_t>(m));
+    for (int s = 0; s < m; ++s) {
+        const std::pair<int, int> r = substrip_range(a, p, n, s);
+        if (!strip_stiffness(a, p, X, r.first, r.second, Ks[static_cast<std::size_t>(s)].K)) return false;
+    }
+    return true;
+}
+
+// The unknowns of eliminating the edge between the stiffness K of the part
+// of a plate so far (its start edge S, its end edge I) and the next
+// sub-strip's Ks (edges I and E): I, S, E in a 12 x 12 matrix.
+void join(const Matrix8& K, const Matrix8& Ks, double (&M)[12][12]) {
+    for (auto& r : M)
+        for (double& v : r) v = 0.0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            M[i][j] = K[4 + i][4 + j] + Ks[i][j];
+            M[i][4 + j] = K[4 + i][j];
+            M[4 + i][j] = K[i][4 + j];
+            M[i][8 + j] = Ks[i][4 + j];
+            M[8 + i][j] = Ks[4 + i][j];
+            M[4 + i][4 + j] = K[i][j];
+            M[8 + i][8 + j] = Ks[4 + i][4 + j];
+        }
+}
+
+// Solves the 4 x 4 system A X = B for `cols` right-hand sides (columns of B,
+// overwritten by X) by Gaussian elimination with row pivoting.  A pivot that
+// vanishes is replaced by the smallest normal multiple of the matrix's size:
+// near a root the system is as singular as the stiffness, and the large
+// solution it then gives is the one inverse iteration looks for.
+template <int C>
+void solve4(Mat4& A, double (&B)[4][C], int cols) {
+    double big = 0.0;
+    for (auto& r : A)
+        for (double v : r) big = std::max(big, std::fabs(v));
+    const double tiny = (big > 0.0 ? big : 1.0) * 1.0E-300;
+    for (int k = 0; k < 4; ++k) {
+        int ip = k;
+        for (int i = k + 1; i < 4; ++i)
+            if (std::fabs(A[i][k]) > std::fabs(A[ip][k])) ip = i;
+        if (ip != k) {
+            for (int j = 0; j < 4; ++j) std::swap(A[ip][j], A[k][j]);
+            for (int j = 0; j < cols; ++j) std::swap(B[ip][j], B[k][j]);
+        }
+        if (std::fabs(A[k][k]) < tiny) A[k][k] = A[k][k] < 0.0 ? -tiny : tiny;
+        for (int i = k + 1; i < 4; ++i) {
+            const double f = A[i][k] / A[k][k];
+            if (f == 0.0) continue;
+            for (int j = k; j < 4; ++j) A[i][j] -= f * A[k][j];
+            for (int j = 0; j < cols; ++j) B[i][j] -= f * B[k][j];
+        }
+    }
+    for (int k = 3; k >= 0; --k)
+        for (int j = 0; j < cols; ++j) {
+            double t = B[k][j];
+            for (int i = k + 1; i < 4; ++i) t -= A[k][i] * B[i][j];
+            B[k][j] = t / A[k][k];
+        }
+}
+
+// Solves the dense n x n system A x = b (A destroyed) by Gaussian elimination
+// with row pivoting, a vanishing pivot replaced as in solve4.
+void solve_dense(std::vector<double>& A, std::vector<double>& b, int n) {
+    double big = 0.0;
+    for (double v : A) big = std::max(big, std::fabs(v));
+    const double tiny = (big > 0.0 ? big : 1.0) * 1.0E-300;
+    const auto at = [&A, n](int i, int j) -> double& { return A[static_cast<std::size_t>(i) * n + j]; };
+    for (int k = 0; k < n; ++k) {
+        int ip = k;
+        for (int i = k + 1; i < n; ++i)
+            if (std::fabs(at(i, k)) > std::fabs(at(ip, k))) ip = i;
+        if (ip != k) {
+            for (int j = 0; j < n; ++j) std::swap(at(ip, j), at(k, j));
+            std::swap(b[static_cast<std::size_t>(ip)], b[static_cast<std::size_t>(k)]);
+        }
+        if (std::fabs(at(k, k)) < tiny) at(k, k) = at(k, k) < 0.0 ? -tiny : tiny;
+        for (int i = k + 1; i < n; ++i) {
+            const double f = at(i, k) / at(k, k);
+            if (f == 0.0) continue;
+            for (int j = k; j < n; ++j) at(i, j) -= f * at(k, j);
+            b[static_cast<std::size_t>(i)] -= f * b[static_cast<std::size_t>(k)];
+        }
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        double t = b[static_cast<std::size_t>(k)];
+        for (int i = k + 1; i < n; ++i) t -= at(k, i) * b[static_cast<std::size_t>(i)];
+        b[static_cast<std::size_t>(k)] = t / at(k, k);
+    }
+}
+
+// Adds G_e^T K_ef G_f of a plate's stiffness (its edges in its own axes) to
+// the nodal stiffness.
+void add_plate(const NodeLayout& nl, const PlateLink& l, const Matrix8& K, std::vector<double>& KN) {
+    Mat4 G[2];
+    edge_rotation(nl, l, 0, G[0]);
+    edge_rotation(nl, l, 1, G[1]);
+    const int node[2] = {l.from, l.to};
+    const int n = nl.dofs;
+    for (int e = 0; e < 2; ++e)
+        for (int f = 0; f < 2; ++f) {
+            double KG[4][4] = {};
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    for (int k = 0; k < 4; ++k) KG[i][j] += K[4 * e + i][4 * f + k] * G[f][k][j];
+            for (int i = 0; i < 4; ++i) {
+                const int gi = nl.index[static_cast<std::size_t>(node[e] * kEdgeDofs + i)];
+                if (gi < 0) continue;
+                for (int j = 0; j < 4; ++j) {
+                    const int gj = nl.index[static_cast<std::size_t>(node[f] * kEdgeDofs + j)];
+                    if (gj < 0) continue;
+                    double v = 0.0;
+                    for (int k = 0; k < 4; ++k) v += G[e][k][i] * KG[k][j];
+                    KN[static_cast<std::size_t>(gi) * n + gj] += v;
+                }
+            }
+        }
+}
+
+}  // namespace
+
+std::vector<int> topology_substrips(const Analysis& a, double X) {
+    std::vector<int> steps(static_cast<std::size_t>(a.NR) + 1, 0);
+    for (int p = 1; p <= a.NR; ++p) steps[static_cast<std::size_t>(p)] = substrip_steps(a, p, X);
+    return steps;
+}
+
+TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std::vector<int>& steps, double X) {
+    TopologyValue v;
+    const NodeLayout nl = node_layout(c);
+    std::vector<double> KN(static_cast<std::size_t>(nl.dofs) * nl.dofs, 0.0);
+    int sign = 1;
+    double log_abs = 0.0;
+    v.guaranteed = true;
+    std::vector<Strip> Ks;
+    for (const PlateLink& l : c.plates) {
+        const int p = l.plate;
+        const int n = steps[static_cast<std::size_t>(p)];
+        if (n < 1) return v;
+        if (n > substrip_steps(a, p, X)) v.guaranteed = false;
+        if (!substrip_stiffnesses(a, p, n, X, Ks)) return v;
+        Matrix8 K;
+        std::copy(&Ks[0].K[0][0], &Ks[0].K[0][0] + 64, &K[0][0]);
+        for (std::size_t s = 1; s < Ks.size(); ++s) {
+            double M[12][12];
+            join(K, Ks[s].K, M);
+            const Inertia in = ldlt_eliminate(&M[0][0], 12, 4);
+            v.below += in.negative;
+            sign *= in.det_sign;
+            log_abs += pivot_log(&M[0][0], 12, 4);
+            for (int i = 0; i < 8; ++i)
+                for (int j = 0; j < 8; ++j) K[i][j] = M[4 + i][4 + j];
+        }
+        add_plate(nl, l, K, KN);
+    }
+    const Inertia in = ldlt_eliminate(KN.data(), nl.dofs, nl.dofs);
+    v.below += in.negative;
+    sign *= in.det_sign;
+    log_abs += pivot_log(KN.data(), nl.dofs, nl.dofs);
+    v.ok = std::isfinite(log_abs) || sign == 0;
+    v.sign = sign;
+    v.log_abs = log_abs;
+    return v;
+}
+
+std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, double xend, int n,
+                                   long* evaluations) {
+    std::vector<double> roots;
+    long count = 0;
+    // Every point where the count was taken, with its count: the brackets of
+    // the later roots come from those of the earlier ones.
+    std::vector<std::pair<double, int>> seen;
+    const auto below = [&](double X) {
+        ++count;
+        const TopologyValue v = topology_value(a, c, topology_substrips(a, X), X);
+        if (!v.ok || !v.guaranteed) throw Stop(stops::kNoCriticalLoad);
+        seen.emplace_back(X, v.below);
+        return v.below;
+    };
+    const double start = a.XPOCZ;
+    const int j0 = below(start);
+    const bool end_counted = xend > start;
+    const int jend = end_counted ? below(xend) : j0;
+    // Bisection stops at this width: two roots closer than that are one root
+    // of multiplicity two to the search.
+    const auto too_narrow = [&](double lo, double hi) {
+        return hi - lo <= std::max(static_cast<double>(a.DOKL), 8.0 * 2.220446049250313E-16 * std::fabs(hi));
+    };
+    for (int k = 1; k <= n; ++k) {
+        const int target = j0 + k;
+        if (jend < target) break;
+        // The tightest bracket known: J(lo) < target <= J(hi).
+        double lo = start, hi = xend;
+        int jlo = j0, jhi = jend;
+        for (const std::pair<double, int>& q : seen) {
+            if (q.second < target && q.first > lo) lo = q.first, jlo = q.second;
+            if (q.second >= target && q.first < hi) hi = q.first, jhi = q.second;
+        }
+        // From below in doubling steps while the bracket is the whole rest of
+        // the window, since the roots sought lie low in it.
+        double step = a.XKROK;
+        while (hi == xend && lo + step < xend) {
+            const double x = lo + step;
+            const int j = below(x);
+            if (j >= target) {
+                hi = x;
+                jhi = j;
+                break;
+            }
+            lo = x;
+            jlo = j;
+            step *= 2.0;
+        }
+        // Down to one root in the bracket.
+        while (!(jlo == target - 1 && jhi == target) && !too_narrow(lo, hi)) {
+            const double x = 0.5 * (lo + hi);
+            const int j = below(x);
+            if (j >= target)
+                hi = x, jhi = j;
+            else
+                lo = x, jlo = j;
+        }
+        if (!(jlo == target - 1 && jhi == target)) {
+            // A root of multiplicity jhi - jlo (to the width of the bracket).
+            for (int m = jlo + 1; m <= jhi && static_cast<int>(roots.size()) < n; ++m) roots.push_back(0.5 * (lo + hi));
+            k = static_cast<int>(roots.size());
+            continue;
+        }
+        // The determinant changes sign across the bracket: regula falsi on it,
+        // the sub-strips fixed as the bracket's upper end needs them (narrow
+        // enough for every load below it too), so that it is one smooth
+        // function across the bracket.
+        const std::vector<int> steps = topology_substrips(a, hi);
+        double offset = 0.0;
+        bool have_offset = false;
+        const auto fz = [&](double X) {
+            ++count;
+            const TopologyValue v = topology_value(a, c, steps, X);
+            if (!v.ok) throw Stop(stops::kNoCriticalLoad);
+            if (v.sign == 0) return 0.0;
+            if (!have_offset) {
+                offset = v.log_abs;
+                have_offset = true;
+            }
+            return v.sign * std::exp(std::min(v.log_abs - offset, 600.0));
+        };
+        FalsiBracket b;
+        b.found = true;
+        b.X1 = lo;
+        b.FX1 = fz(lo);
+        b.X2 = hi;
+        b.FX2 = fz(hi);
+        b.SG1 = search_sign(b.FX1);
+        bool found = false;
+        double root = 0.0;
+        falsi_refine(fz, b, a.DOKL, found, root);
+        roots.push_back(root);
+    }
+    if (evaluations) *evaluations += count;
+    return roots;
+}
+
+void topology_mode(Analysis& a, const Connectivity& c, double X) {
+    const NodeLayout nl = node_layout(c);
+    const std::vector<int> steps = topology_substrips(a, X);
+    // Sub-strip stiffnesses of every plate (index 1..NR).
+    std::vector<std::vector<Strip>> Ks(static_cast<std::size_t>(a.NR) + 1);
+    for (const PlateLink& l : c.plates) {
+        const int n = std::max(1, steps[static_cast<std::size_t>(l.plate)]);
+        if (!substrip_stiffnesses(a, l.plate, n, X, Ks[static_cast<std::size_t>(l.plate)]))
+            throw Stop(stops::kZeroMode);
+    }
+    // The displacements of every edge: the nodes' (nodal axes) and each
+    // plate's edges 0..m (its own axes, u, v, w, theta).
+    std::vector<double> xn(static_cast<std::size_t>(nl.dofs), 0.0);
+    std::vector<std::vector<std::array<double, 4>>> xe(static_cast<std::size_t>(a.NR) + 1);
+    // A fixed right-hand side that excites every edge.
+    unsigned seed = 12345u;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0 - 0.5;
+    };
+    for (double& v : xn) v = next();
+    for (const PlateLink& l : c.plates) {
+        auto& e = xe[static_cast<std::size_t>(l.plate)];
+        e.assign(Ks[static_cast<std::size_t>(l.plate)].size() + 1, {0.0, 0.0, 0.0, 0.0});
+        for (std::size_t s = 1; s + 1 < e.size(); ++s)
+            for (double& v : e[s]) v = next();
+    }
+    // Inverse iteration: twice solve K x = (the previous x, normalised), by
+    // the same elimination as the count, the plates' interior edges first.
+    for (int iter = 0; iter < 2; ++iter) {
+        double norm = 0.0;
+        for (double v : xn) norm += v * v;
+        for (const PlateLink& l : c.plates)
+            for (std::size_t s = 1; s + 1 < xe[static_cast<std::size_t>(l.plate)].size(); ++s)
+                for (double v : xe[static_cast<std::size_t>(l.plate)][s]) norm += v * v;
+        norm = norm > 0.0 ? 1.0 / std::sqrt(norm) : 1.0;
+        std::vector<double> KN(static_cast<std::size_t>(nl.dofs) * nl.dofs, 0.0);
+        std::vector<double> rn(xn.size());
+        for (std::size_t i = 0; i < xn.size(); ++i) rn[i] = xn[i] * norm;
+        // Per plate and eliminated edge: X_I = M_II^-1 [M_IS M_IE r_I].
+        std::vector<std::vector<std::array<std::array<double, 9>, 4>>> back(static_cast<std::size_t>(a.NR) + 1);
+        for (const PlateLink& l : c.plates) {
+            const auto& ks = Ks[static_cast<std::size_t>(l.plate)];
+            auto& e = xe[static_cast<std::size_t>(l.plate)];
+            auto& bk = back[static_cast<std::size_t>(l.plate)];
+            bk.assign(ks.size(), {});
+            Matrix8 K;
+            std::copy(&ks[0].K[0][0], &ks[0].K[0][0] + 64, &K[0][0]);
+            double r[8] = {};
+            for (std::size_t s = 1; s < ks.size(); ++s) {
+                double M[12][12];
+                join(K, ks[s].K, M);
+                double rr[12] = {};
+                for (int i = 0; i < 4; ++i) {
+                    rr[i] = r[4 + i] + e[s][static_cast<std::size_t>(i)] * norm;
+                    rr[4 + i] = r[i];
+                }
+                Mat4 MII;
+                double B[4][9];
+                for (int i = 0; i < 4; ++i) {
+                    for (int j = 0; j < 4; ++j) {
+                        MII[i][j] = M[i][j];
+                        B[i][j] = M[i][4 + j];
+                        B[i][4 + j] = M[i][8 + j];
+                    }
+                    B[i][8] = rr[i];
+                }
+                solve4(MII, B, 9);
+                for (int i = 0; i < 8; ++i) {
+                    for (int j = 0; j < 8; ++j) {
+                        double t = M[4 + i][4 + j];
+                        for (int k = 0; k < 4; ++k) t -= M[4 + i][k] * B[k][j];
+                        K[i][j] = t;
+                    }
+                    double t = rr[4 + i];
+                    for (int k = 0; k < 4; ++k) t -= M[4 + i][k] * B[k][8];
+                    r[i] = t;
+                }
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 9; ++j) bk[s][static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = B[i][j];
+            }
+            add_plate(nl, l, K, KN);
+            // The condensed right-hand side at the plate's two edges, into
+            // the nodes' axes.
+            for (int e2 = 0; e2 < 2; ++e2) {
+                Mat4 G;
+                edge_rotation(nl, l, e2, G);
+                const int node = e2 == 0 ? l.from : l.to;
+                for (int j = 0; j < 4; ++j) {
+                    const int gj = nl.index[static_cast<std::size_t>(node * kEdgeDofs + j)];
+                    if (gj < 0) continue;
+                    double t = 0.0;
+                    for (int k = 0; k < 4; ++k) t += G[k][j] * r[4 * e2 + k];
+                    rn[static_cast<std::size_t>(gj)] += t;
+                }
+            }
+        }
+        solve_dense(KN, rn, nl.dofs);
+        xn = rn;
+        // Back to the plates' edges: their two ends from the nodes, then the
+        // eliminated edges from the last to the first.
+        for (const PlateLink& l : c.plates) {
+            auto& e = xe[static_cast<std::size_t>(l.plate)];
+            const auto& bk = back[static_cast<std::size_t>(l.plate)];
+            for (int e2 = 0; e2 < 2; ++e2) {
+                Mat4 G;
+                edge_rotation(nl, l, e2, G);
+                const int node = e2 == 0 ? l.from : l.to;
+                std::array<double, 4> q = {0.0, 0.0, 0.0, 0.0};
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j) {
+                        const int gj = nl.index[static_cast<std::size_t>(node * kEdgeDofs + j)];
+                        if (gj >= 0) q[static_cast<std::size_t>(i)] += G[i][j] * xn[static_cast<std::size_t>(gj)];
+                    }
+                e[e2 == 0 ? 0 : e.size() - 1] = q;
+            }
+            for (std::size_t s = bk.size() - 1; s >= 1; --s) {
+                // Edge s between sub-strips s-1 and s, from the start edge
+                // and edge s+1.
+                for (std::size_t i = 0; i < 4; ++i) {
+                    double t = bk[s][i][8];
+                    for (std::size_t j = 0; j < 4; ++j) t -= bk[s][i][j] * e[0][j] + bk[s][i][4 + j] * e[s + 1][j];
+                    e[s][i] = t;
+                }
+            }
+        }
+    }
+
+    // Each plate's state across its width: from every sub-strip's start edge
+    // (its displacements, and the forces its stiffness gives them) through
+    // the sub-strip's steps.
+    a.AMAX = 0.0f;
+    for (const PlateLink& l : c.plates) {
+        const int p = l.plate;
+        const auto& ks = Ks[static_cast<std::size_t>(p)];
+        const auto& e = xe[static_cast<std::size_t>(p)];
+        const int n = std::max(1, steps[static_cast<std::size_t>(p)]);
+        const double b = a.BP[p], h = a.HP[p];
+        for (std::size_t s = 0; s < ks.size(); ++s) {
+            double f[4];
+            for (int i = 0; i < 4; ++i) {
+                double t = 0.0;
+                for (int j = 0; j < 4; ++j)
+                    t += ks[s].K[i][j] * e[s][static_cast<std::size_t>(j)] + ks[s].K[i][4 + j] * e[s + 1][static_cast<std::size_t>(j)];
+                f[i] = -t;  // the stiffness gives the force on the edge; the state holds the resultant
+            }
+            double z[8] = {e[s][0], e[s][1], f[1] / h, f[0] / h, e[s][2], e[s][3] * b, -f[3] / (h * h), f[2] / h};
+            const std::pair<int, int> range = substrip_range(a, p, n, static_cast<int>(s));
+            for (int k = range.first;; ++k) {
+                for (int j = 1; j <= kStates; ++j) a.mode(p, j, k + 1) = z[j - 1];
+                if (k == range.second) break;
+                Matrix8 T;
+                strip_transfer(a, p, X, k, k + 1, T);
+                double zn[8];
+                for (int i = 0; i < 8; ++i) {
+                    double t = 0.0;
+                    for (int j = 0; j < 8; ++j) t += T[i][j] * z[j];
+                    zn[i] = t;
+                }
+                std::copy(zn, zn + 8, z);
+            }
+        }
+        for (int k = 1; k <= a.KR[p] + 1; ++k)
+            if (std::fabs(a.AMAX) < std::fabs(a.mode(p, 5, k))) a.AMAX = static_cast<float>(a.mode(p, 5, k));
+    }
+}
+
+}  // namespace sekcja

@@ -1,0 +1,286 @@
+// The exact strip stiffness and the count of buckling loads below a trial
+// load, against known eigenvalue sequences and the sign changes of the
+// characteristic function.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "buckling/characteristic.hpp"
+#include "buckling/count.hpp"
+#include "buckling/plate_strip.hpp"
+#include "buckling/strip_stiffness.hpp"
+#include "driver/sekcja.hpp"
+#include "plate/prebuckling.hpp"
+#include "plate/stiffness.hpp"
+
+namespace sekcja {
+namespace {
+
+Plate plate(float width, float t, int steps, float radius = 0.0f, float sig1 = 1.0f, float sig2 = 1.0f) {
+    Plate p;
+    p.width = width;
+    p.thickness = t;
+    p.layers = {isotropic_layer(t, 2.1E5f, 0.3f)};
+    p.steps = steps;
+    p.radius = radius;
+    p.sig1 = sig1;
+    p.sig2 = sig2;
+    return p;
+}
+
+// The record through the stiffness and pre-buckling stages, half-wave number 1.
+std::unique_ptr<Analysis> prepared(const Section& s) {
+    auto a = make_analysis();
+    build_section(*a, s);
+    SZTYWNOSC(*a);
+    DOKRYTYCZ(*a, a->EPS0);
+    for (int j = 1; j <= a->NR - 1; ++j) a->FIR[j] = (a->FI[j] / 180.0f) * a->PI;
+    for (int i = 1; i <= a->NR; ++i) a->LAM[i] = ((1.0f * a->PI) * a->BP[i]) / a->L;
+    return a;
+}
+
+Section simply_supported_plate(float length) {
+    Section s;
+    s.length = length;
+    s.plates = {plate(100.0f, 0.5f, 40)};
+    s.start = s.end = Edge::simple;
+    return s;
+}
+
+Section lipped_channel(float length) {
+    Section s;
+    s.length = length;
+    s.plates = {plate(20, 2, 4), plate(70, 2, 8), plate(200, 2, 20), plate(70, 2, 8), plate(20, 2, 4)};
+    s.angles = {90, 90, 90, 90};
+    s.start = s.end = Edge::free;
+    s.reference = 3;
+    return s;
+}
+
+TEST(Count, SimplySupportedPlateAtLEqualsBCountsKEqualsOnePlusNSquaredSquared) {
+    // One half-wave along, n across: k = (1 + n^2)^2 = 4, 25, 100, 289.
+    auto a = prepared(simply_supported_plate(100.0f));
+    const struct {
+        double X;
+        int below;
+    } table[] = {{0.5, 0}, {3.95, 0}, {4.05, 1}, {24.8, 1}, {25.2, 2}, {99.5, 2}, {100.5, 3}, {288, 3}, {290, 4}};
+    for (const auto& row : table) {
+        const CountResult c = count_roots(*a, row.X);
+        ASSERT_TRUE(c.guaranteed) << row.X;
+        EXPECT_EQ(c.below, row.below) << "X = " << row.X;
+    }
+}
+
+// The state in the conjugate variables (u, v, w, theta; h z4, h z3, h z8,
+// -h^2 z7) obeys a Hamiltonian system: with y' = H y, the blocks satisfy
+// Hqf = Hqf^T, Hfq = Hfq^T, Hff = -Hqq^T.  Checked on the derivatives
+// themselves, flat and curved, unloaded and loaded, under a stress gradient.
+TEST(StripStiffness, ConjugateVariablesMakeTheSystemHamiltonianToRounding) {
+    const struct {
+        float radius;
+        double X;
+    } table[] = {{0.0f, 0.0}, {0.0f, 40.0}, {300.0f, 40.0}, {-150.0f, 400.0}};
+    for (const auto& row : table) {
+        Section s;
+        s.length = 150.0f;
+        s.plates = {plate(80.0f, 1.5f, 20, row.radius, 1.0f, -0.4f)};
+        auto a = prepared(s);
+        StripCoefficients c;
+        plate_coefficients(*a, 1, row.X, c);
+        step_coefficients(*a, 1, 0.35f, c);
+        double Z[kStates + 2][8] = {}, DZ[kStates + 2][8];
+        for (int v = 0; v < 8; ++v) Z[v + 2][v] = 1.0;
+        strip_derivatives<8>(c, Z, DZ);
+        const int order[8] = {0, 1, 4, 5, 3, 2, 7, 6};
+        const double b = a->BP[1], h = a->HP[1];
+        const double scale[8] = {1, 1, 1, 1 / b, h, h, h, -h * h};
+        double H[8][8], big = 0.0;
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j) {
+                H[i][j] = scale[i] * DZ[order[i] + 2][order[j]] / scale[j];
+                big = std::max(big, std::fabs(H[i][j]));
+            }
+        double defect = 0.0;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                defect = std::max(defect, std::fabs(H[i][4 + j] - H[j][4 + i]));
+                defect = std::max(defect, std::fabs(H[4 + i][j] - H[4 + j][i]));
+                defect = std::max(defect, std::fabs(H[4 + i][4 + j] + H[j][i]));
+            }
+        EXPECT_LT(defect, 1e-14 * big) << "radius " << row.radius << ", X " << row.X;
+    }
+}
+
+// The integrator's transfer matrix is symplectic only to its truncation
+// error: the stiffness of a sub-strip is symmetric to that error, which falls
+// with the fifth power of the step (twice the steps: 1/32).
+TEST(StripStiffness, AsymmetryIsTheIntegratorsTruncationErrorAndFallsWithTheStep) {
+    for (float radius : {0.0f, 200.0f}) {
+        Section coarse;
+        coarse.length = 120.0f;
+        coarse.plates = {plate(100.0f, 1.0f, 10, radius, 1.0f, 0.2f)};
+        Section fine = coarse;
+        fine.plates[0].steps = 20;
+        auto ac = prepared(coarse);
+        auto af = prepared(fine);
+        const double rc = strip_asymmetry(*ac, 1, 5.0, 0, 10);
+        const double rf = strip_asymmetry(*af, 1, 5.0, 0, 20);
+        EXPECT_LT(rc, 1e-3) << radius;
+        EXPECT_LT(rf, rc / 20.0) << radius << ": " << rc << " then " << rf;
+    }
+}
+
+TEST(StripStiffness, SymmetricAndPositiveDefiniteUnloaded) {
+    auto a = prepared(lipped_channel(600.0f));
+    Matrix8 K;
+    ASSERT_TRUE(strip_stiffness(*a, 3, 0.0, 0, 5, K));
+    std::vector<double> M(64);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            EXPECT_EQ(K[i][j], K[j][i]);
+            M[static_cast<std::size_t>(i * 8 + j)] = K[i][j];
+        }
+    const Inertia in = ldlt_eliminate(M.data(), 8, 8);
+    EXPECT_EQ(in.negative, 0);
+    EXPECT_EQ(in.det_sign, 1);
+}
+
+TEST(Inertia, BunchKaufmanCountsNegativeEigenvaluesOfIndefiniteMatrices) {
+    // Zero diagonal (2 x 2 pivots needed), a permuted diagonal, and a matrix
+    // with eigenvalues -3, -1, 1, 3 (the path graph times 1 and 2).
+    std::vector<double> A = {0, 1, 0, 0, 1, 0, 2, 0, 0, 2, 0, 1, 0, 0, 1, 0};
+    Inertia in = ldlt_eliminate(A.data(), 4, 4);
+    EXPECT_EQ(in.negative, 2);
+    EXPECT_EQ(in.det_sign, 1);  // det = 1
+    std::vector<double> B = {-2, 0, 0, 0, 5, 0, 0, 0, -1e-9};
+    in = ldlt_eliminate(B.data(), 3, 3);
+    EXPECT_EQ(in.negative, 2);
+    EXPECT_EQ(in.det_sign, 1);
+    std::vector<double> C = {1, 2, 2, 1};  // eigenvalues 3, -1
+    in = ldlt_eliminate(C.data(), 2, 2);
+    EXPECT_EQ(in.negative, 1);
+    EXPECT_EQ(in.det_sign, -1);
+    std::vector<double> S = {0, 0, 0, 0};
+    in = ldlt_eliminate(S.data(), 2, 2);
+    EXPECT_EQ(in.zero, 2);
+    EXPECT_EQ(in.det_sign, 0);
+}
+
+// Each sign change of the characteristic function on a fine scan holds an odd
+// number of roots, so the count rises across it, and the count at the end of
+// the scan is at least the number of sign changes; with no double roots and a
+// scan fine enough it is exactly that.
+struct ScanCase {
+    const char* what;
+    Section section;
+    int half_waves;
+    double end, step;
+};
+
+class CountAgainstScan : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(CountAgainstScan, CountRisesByOneAtEverySignChange) {
+    const ScanCase& c = GetParam();
+    auto a = prepared(c.section);
+    for (int i = 1; i <= a->NR; ++i)
+        a->LAM[i] = ((static_cast<float>(c.half_waves) * a->PI) * a->BP[i]) / a->L;
+    const auto fz = [&a](double x) {
+        double d;
+        FZ(*a, x, d);
+        return d;
+    };
+    int changes = 0;
+    int last = count_roots(*a, 1e-3).below;
+    EXPECT_EQ(last, 0);
+    double prev = fz(1e-3);
+    for (double x0 = 1e-3, x1 = x0 + c.step; x1 <= c.end; x0 = x1, x1 += c.step) {
+        const double f = fz(x1);
+        if ((static_cast<float>(f) < 0.0f) != (static_cast<float>(prev) < 0.0f)) {
+            ++changes;
+            const CountResult lo = count_roots(*a, x0), hi = count_roots(*a, x1);
+            ASSERT_TRUE(lo.guaranteed && hi.guaranteed);
+            EXPECT_EQ(lo.below, last) << c.what << ": a root below " << x0 << " the scan did not see";
+            EXPECT_EQ(hi.below, lo.below + 1) << c.what << " in [" << x0 << ", " << x1 << "]";
+            last = hi.below;
+        }
+        prev = f;
+    }
+    const CountResult end = count_roots(*a, c.end);
+    ASSERT_TRUE(end.guaranteed);
+    EXPECT_GE(changes, 2) << c.what;
+    EXPECT_EQ(end.below, changes) << c.what;
+}
+
+Section hat(float length) {
+    Section s;
+    s.length = length;
+    s.plates = {plate(30, 1.5f, 6), plate(80, 1.5f, 16), plate(100, 1.5f, 20), plate(80, 1.5f, 16),
+                plate(30, 1.5f, 6)};
+    s.angles = {90, -90, -90, 90};
+    s.start = s.end = Edge::free;
+    s.reference = 3;
+    return s;
+}
+
+Section laminate(float length) {
+    Section s;
+    s.length = length;
+    Plate p = plate(100.0f, 1.0f, 20);
+    const auto ply = [](float angle) {
+        Layer l;
+        l.thickness = 0.25f;
+        l.E1 = 140E3f;
+        l.E2 = 10E3f;
+        l.NI12 = 0.3f;
+        l.G = 5E3f;
+        l.angle = angle;
+        return l;
+    };
+    p.layers = {ply(45), ply(-45), ply(0), ply(90)};  // unsymmetric: bending-stretching coupling
+    s.plates = {p};
+    s.start = Edge::simple;
+    s.end = Edge::clamped;
+    return s;
+}
+
+Section curved_panel(float length) {
+    // A quarter of a cylinder of radius 300 in two curved panels and a flat
+    // strip, symmetric at one end, simply supported at the other.
+    Section s;
+    s.length = length;
+    s.plates = {plate(235.6f, 1.0f, 24, 300.0f), plate(40.0f, 1.0f, 6), plate(235.6f, 1.0f, 24, 300.0f)};
+    s.angles = {5.0f, 5.0f};
+    s.start = Edge::symmetry;
+    s.end = Edge::simple;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, CountAgainstScan,
+    ::testing::Values(ScanCase{"lipped channel, L = 5000", lipped_channel(5000.0f), 1, 12.0, 0.0005},
+                      ScanCase{"lipped channel, L = 2030.86", lipped_channel(2030.86f), 1, 17.0, 0.001},
+                      ScanCase{"lipped channel, L = 600", lipped_channel(600.0f), 1, 30.0, 0.004},
+                      ScanCase{"lipped channel, L = 120, three half-waves", lipped_channel(360.0f), 3, 22.0,
+                               0.003},
+                      ScanCase{"hat", hat(120.0f), 1, 12.0, 0.002},
+                      ScanCase{"unsymmetric laminate", laminate(80.0f), 1, 40.0, 0.005},
+                      ScanCase{"curved panel", curved_panel(200.0f), 1, 180.0, 0.02}));
+
+TEST(Count, ChainConnectivityJoinsConsecutivePlatesAndTurnsByTheJunctionAngles) {
+    auto a = prepared(curved_panel(200.0f));
+    const Connectivity c = chain_connectivity(*a);
+    ASSERT_EQ(c.nodes, 4);
+    ASSERT_EQ(c.plates.size(), 3u);
+    EXPECT_EQ(c.plates[1].from, 1);
+    EXPECT_EQ(c.plates[1].to, 2);
+    // the panel turns by its width over its radius, the junction by 5 degrees
+    EXPECT_NEAR(c.plates[0].angle2 - c.plates[0].angle1, 235.6 / 300.0, 1e-6);
+    EXPECT_NEAR(c.plates[1].angle1 - c.plates[0].angle2, 5.0 * M_PI / 180.0, 1e-6);
+    ASSERT_EQ(c.edges.size(), 2u);
+    EXPECT_EQ(c.edges[1].node, 3);
+    EXPECT_EQ(c.edges[1].code, static_cast<int>(Edge::simple));
+}
+
+}  // namespace
+}  // namespace sekcja
