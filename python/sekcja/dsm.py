@@ -164,9 +164,12 @@ class Curve:
 
 def _mode_list(section, length, n):
     """[(critical stress, label)] of the n lowest modes of `section` at the
-    half-wavelength `length` (fewer where fewer are found), lowest first."""
+    half-wavelength `length` (one half-wave; fewer where fewer are found up to
+    HIGHEST times the lowest), lowest first."""
     from .classify import classify
     from .section import buckle
+    if _counted(buckle):
+        return _counted_modes(section, length, n)
     r = buckle(section, length)
     if not r.ok:
         return []
@@ -186,7 +189,40 @@ def _mode_list(section, length, n):
     return out
 
 
+def _counted(buckle) -> bool:
+    """Whether buckle() gives the n lowest loads (modes=)."""
+    import inspect
+    return "modes" in inspect.signature(buckle).parameters
+
+
+def _counted_modes(section, length, n):
+    """_mode_list by buckle(modes=n): the n lowest loads at once, and the mode
+    of each higher one from a window that holds it alone (from halfway
+    between it and the one below, to just above it)."""
+    from .classify import classify
+    from .section import buckle
+    r = buckle(section, length, modes=n)
+    if not r.ok:
+        return []
+    xs = [x for x in r.load_parameters if x is not None and math.isfinite(x)]
+    stresses = list(r.critical_stresses)[:len(xs)]
+    out = [(stresses[0], classify(r).label)]
+    for k in range(1, len(xs)):
+        if xs[k] > HIGHEST * xs[0]:
+            break
+        if xs[k] - xs[k - 1] <= 1e-9 * xs[k]:
+            out.append((stresses[k], out[-1][1]))   # a double root: the same kind
+            continue
+        lo, hi = 0.5 * (xs[k - 1] + xs[k]), xs[k] * (1.0 + 1e-6)
+        rk = buckle(section, length, window=(lo, hi, hi - lo))
+        out.append((stresses[k], classify(rk).label if rk.ok else ""))
+    return out
+
+
 def _curve(section, lengths, n, scale, threads=None) -> Curve:
+    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, (int, np.integer))
+                                or threads < 1):
+        raise ValueError(f"threads = {threads!r} must be a positive whole number")
     workers = threads or os.cpu_count() or 1
     if workers > 1 and len(lengths) > 1:
         with ThreadPoolExecutor(workers) as pool:
@@ -355,6 +391,12 @@ def _whole(section):
         if edge not in (None, "free"):
             raise ValueError(f"{name} = {edge!r}: the direct strength method needs a member "
                              "whose plate edges are free (not held, not cut at a plane of symmetry)")
+
+
+def _modes(modes):
+    if isinstance(modes, bool) or not isinstance(modes, (int, np.integer)) or not 1 <= modes <= MAX_MODES:
+        raise ValueError(f"modes = {modes!r} must be a whole number, 1 to {MAX_MODES}")
+    return int(modes)
 
 
 def _fy(fy):
@@ -557,6 +599,7 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
     _whole(section)
     fy = _fy(fy)
     L = _length(length)
+    modes = _modes(modes)
     notes = []
     if any(tuple(float(v) for v in p.stress) != (1.0, 1.0) for p in section.plates):
         section = replace(section, plates=tuple(replace(p, stress=(1.0, 1.0)) for p in section.plates))
@@ -641,6 +684,7 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
     _whole(section)
     fy = _fy(fy)
     L = _length(length)
+    modes = _modes(modes)
     first = buckle(section, L)
     if first.mode is None:
         raise ValueError(f"the buckling analysis at the member's length stopped: {first.stop}")

@@ -236,6 +236,18 @@ def test_bad_input(method, make, length, fy, message):
         method(make(), length, fy)
 
 
+@pytest.mark.parametrize("options, message", [
+    (dict(modes=0), "modes = 0 must be a whole number, 1 to 10"),
+    (dict(modes=11), "modes = 11 must be"),
+    (dict(modes=2.0), "modes = 2.0 must be"),
+    (dict(threads=0), "threads = 0 must be a positive whole number"),
+    (dict(threads=True), "threads = True must be"),
+])
+def test_bad_options(options, message):
+    with pytest.raises(ValueError, match=message):
+        dsm.compression(channel(), 3000, 350, **options)
+
+
 def test_example_column_curve_runs(tmp_path, pythonpath_env):
     import subprocess
     import sys
@@ -255,3 +267,21 @@ def test_the_members_global_mode_is_not_passed_over():
     c = dsm.compression(channel(), 4624, 350)
     assert c.Pcre == pytest.approx(dsm.classical_global(channel(), 4624).lowest, rel=0.01)
     assert c.governs == "global"
+
+
+def test_picture_marks_the_three_loads_and_tabulates_the_strengths(column, tmp_path):
+    import matplotlib
+    matplotlib.use("Agg")
+    from sekcja import plot
+    fig = plot.dsm(column)
+    ax = fig.axes[0]
+    texts = [t.get_text() for t in ax.texts]
+    for name, value in (("Pcrl", column.Pcrl), ("Pcrd", column.Pcrd), ("Pcre", column.Pcre)):
+        assert f"{name} = {value:.4g}" in texts
+    cells = [c.get_text().get_text() for c in ax.tables[0].get_celld().values()]
+    assert "Pn (local)" in cells and f"{column.Pn:.4g}" in cells
+    # every labelled point of the curve is drawn, coloured by its label
+    drawn = sum(len(line.get_xdata()) for line in ax.lines if line.get_label().endswith(" modes"))
+    assert drawn == sum(1 for row in column.curve.labels for name in row if name)
+    plot.dsm(column, tmp_path / "dsm.png")
+    assert (tmp_path / "dsm.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
