@@ -165,6 +165,40 @@ def test_a_bad_field_shows_the_programs_message(page, typed, words, marked):
     assert "bad" not in web.get_attribute("class")
 
 
+def test_the_exports_are_the_curve_the_pictures_and_a_snippet_that_repeats_it(page, tmp_path, server):
+    d = page
+    analyse(d)
+    # what the page would save, caught on its way to the browser's downloads
+    d.execute_script("""
+        window.saved = {};
+        window.download = (name, blob) => blob.arrayBuffer().then((b) => {
+            window.saved[name] = btoa(String.fromCharCode(...new Uint8Array(b))); });""")
+    d.find_element(By.ID, "export-csv").click()
+    d.find_element(By.CSS_SELECTOR, "[data-svg=signature-svg] .export-svg").click()
+    d.find_element(By.CSS_SELECTOR, "[data-svg=signature-svg] .export-png").click()
+    d.find_element(By.ID, "export-py").click()
+    names = ["signature.csv", "signature.svg", "signature.png", "sekcja_analysis.py"]
+    WebDriverWait(d, WAIT).until(lambda d: d.execute_script("return Object.keys(window.saved).length") == 4)
+    saved = {k: base64.b64decode(v) for k, v in d.execute_script("return window.saved").items()}
+    assert sorted(saved) == sorted(names)
+    curve = d.execute_script("return studio.curve")
+    rows = saved["signature.csv"].decode().splitlines()
+    assert rows[0].startswith("length,critical stress mode 1")
+    assert [float(r.split(",")[0]) for r in rows[1:]] == curve["lengths"]
+    assert [float(r.split(",")[1]) for r in rows[1:]] == curve["critical_stress"][0]
+    assert saved["signature.svg"].startswith(b"<?xml") and b"<svg" in saved["signature.svg"]
+    assert saved["signature.png"][:8] == b"\x89PNG\r\n\x1a\n"
+    # the snippet, run with the module, finds the page's lowest value (its
+    # lengths are numpy's, the page's to rounding)
+    script = tmp_path / "snippet.py"
+    script.write_bytes(saved["sekcja_analysis.py"])
+    env = dict(os.environ, PYTHONPATH=str(Path(sekcja.__file__).parents[1]))
+    p = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=300, env=env)
+    assert p.returncode == 0, p.stderr
+    lowest = float(re.search(r"lowest: (\S+)", p.stdout).group(1))
+    assert lowest == pytest.approx(min(v for v in curve["critical_stress"][0] if v is not None), rel=1e-5)
+
+
 def test_two_tabs_are_served_at_once(page, server):
     d = page
     first = d.current_window_handle

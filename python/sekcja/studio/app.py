@@ -80,7 +80,7 @@ class Limits:
     lengths: int = 400             # lengths of one signature curve
     modes: int = 10                # modes per length
     seconds: float = 20.0          # time of one analysis, waiting for a worker included
-    workers: int = 2               # analyses running at once
+    workers: int = 2               # analysis processes (analyses running at once)
     idle_seconds: float = 30.0     # a connection silent this long is closed
 
 
