@@ -32,6 +32,7 @@ import math
 import multiprocessing
 import os
 import queue
+import re
 import signal
 import sys
 import threading
@@ -472,8 +473,14 @@ def drawn(s):
 
 
 def box(values):
-    """The box analysis of the deck's seven values, with the console's note on the member."""
-    r = sekcja.analyse(**values)
+    """The box analysis of the deck's seven values, with the console's note on
+    the member.  A value the analysis refuses is named as the field of its
+    message ("arguments: A (flange width) = ...")."""
+    try:
+        r = sekcja.analyse(**values)
+    except ValueError as e:
+        named = re.match(r"arguments: (\w+) ", str(e))
+        raise Refused(str(e), named.group(1) if named and named.group(1) in DECK else None) from None
     out = plain(r)
     out["member"] = dict(half_waves=r.member_half_waves, critical_stress=plain(r.member_critical_stress),
                          capped=r.member_capped, note=member_note(r))
