@@ -403,7 +403,7 @@ def create_app(limits=None):
                 example={**{k: v for k, v in MATERIAL.items() if k in params}, **example})
         return jsonify(kinds=out, edges=list(sekcja.section.EDGES), nodes=hasattr(sekcja.Section, "from_nodes"),
                        dsm=hasattr(sekcja, "dsm"), classify=hasattr(sekcja, "classify"),
-                       modes="modes" in inspect.signature(sekcja.buckle).parameters,
+                       modes=_takes_modes(),
                        limits=dataclasses.asdict(limits), version=sekcja.__version__)
 
     @app.post("/api/section")
@@ -502,25 +502,57 @@ def curve(s, lengths, modes):
     labels (one list per mode, "" where a mode is not classified; None
     without sekcja.classify) and the minima of the lowest mode (the lowest of
     each label where labelled)."""
+    _check_modes(modes)
+    classify = hasattr(sekcja, "classify")
+    counted = hasattr(sekcja, "count_below")
+    lowest = None
+    if not counted:
+        # buckle's scan may pass over a root where signature's refinement does not
+        lowest = stresses_of(sekcja.signature(s, lengths))
+        if modes == 1 and not classify:
+            return dict(lengths=lengths, critical_stress=plain([lowest]), labels=None,
+                        minima=minima(lengths, lowest))
+    # the modes themselves, length by length: with the count, buckle's
+    # search is signature's, and gives the labels and the higher modes too
+    with cf.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        found = list(pool.map(lambda L: lowest_modes(s, L, modes), lengths))
+    if lowest is None:
+        lowest = np.array([_nth(f[0], 0) for f in found])
+    stresses = [lowest] + [np.array([_nth(f[0], k) for f in found]) for k in range(1, modes)]
+    labels = None
+    if classify:
+        labels = [[_label(f[k]) if k < len(f) and (k or _nth(f[0], 0) == v) else ""
+                   for f, v in zip(found, lowest)] for k in range(modes)]
+    return dict(lengths=lengths, critical_stress=plain(stresses), labels=labels,
+                minima=minima(lengths, lowest, labels[0] if labels else None))
+
+
+def _check_modes(modes):
     if modes > 1 and not _takes_modes():
         raise Refused("several modes need buckle(..., modes=n), which this build of the sekcja "
                       "module lacks; ask for modes = 1", "modes", 501)
-    lowest = stresses_of(sekcja.signature(s, lengths))
-    stresses = [lowest]
-    labels = None
-    if modes > 1 or hasattr(sekcja, "classify"):
-        # the modes themselves, length by length, for their labels and the
-        # higher modes
-        with cf.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
-            results = list(pool.map(lambda L: sekcja.buckle(s, L, **({"modes": modes} if modes > 1 else {})),
-                                    lengths))
-        if modes > 1:
-            stresses += [np.array([_nth(r, k) for r in results]) for k in range(1, modes)]
-        if hasattr(sekcja, "classify"):
-            labels = [[_label(r) if r.ok and r.critical_stress == v else "" for r, v in zip(results, lowest)]]
-            labels += [[""] * len(lengths) for _ in range(1, modes)]
-    return dict(lengths=lengths, critical_stress=plain(stresses), labels=labels,
-                minima=minima(lengths, lowest, labels[0] if labels else None))
+
+
+def lowest_modes(s, length, n):
+    """buckle's results for the n lowest modes of `s` at `length`, lowest
+    first, None for one whose mode was not found.  The first is buckle's
+    (with modes=n: the n lowest load parameters of its half-wave number);
+    each higher one is buckle's again in a window around its load parameter,
+    from the midpoint to the mode below to the midpoint to the mode above,
+    which gives its mode."""
+    r = sekcja.buckle(s, length, **({"modes": n} if n > 1 else {}))
+    out = [r]
+    xs = [x for x in (getattr(r, "load_parameters", None) or ()) if x is not None and math.isfinite(x)]
+    for k in range(1, len(xs) if r.ok else 0):
+        lo = 0.5 * (xs[k - 1] + xs[k])
+        hi = 0.5 * (xs[k] + xs[k + 1]) if k + 1 < len(xs) else 1.05 * xs[k]
+        rk = None
+        if lo < xs[k] < hi:  # not a repeated root, whose mode is the one below's
+            rk = sekcja.buckle(s, length, half_waves=r.half_waves, window=(lo, hi, (hi - lo) / 8))
+            if not (rk.ok and math.isclose(rk.load_parameter, xs[k], rel_tol=1e-6)):
+                rk = None
+        out.append(rk)
+    return out
 
 
 def stresses_of(curve):
@@ -536,11 +568,16 @@ def stresses_of(curve):
 
 
 def _nth(r, k):
-    values = getattr(r, "critical_stresses", None) or ()
-    return values[k] if r.ok and k < len(values) and values[k] is not None else math.nan
+    """The k-th lowest critical stress of buckle's result (nan: none)."""
+    if not r.ok:
+        return math.nan
+    values = getattr(r, "critical_stresses", None) or (r.critical_stress,)
+    return values[k] if k < len(values) and values[k] is not None else math.nan
 
 
 def _label(r):
+    if r is None or r.mode is None:
+        return ""
     try:
         return sekcja.classify(r).label
     except ValueError:  # a mode that does not move the section in its plane
@@ -548,22 +585,28 @@ def _label(r):
 
 
 def buckled(s, length, modes):
-    """buckle's result with the mode per plate and its drawing coordinates."""
-    if modes > 1 and not _takes_modes():
-        raise Refused("several modes need buckle(..., modes=n), which this build of the sekcja "
-                      "module lacks; ask for modes = 1", "modes", 501)
-    r = sekcja.buckle(s, length, **({"modes": modes} if modes > 1 else {}))
+    """buckle's result with the mode per plate and its drawing coordinates,
+    its label, and with modes > 1 the drawing and label of each mode
+    (modes_drawing, labels; None and "" where a mode was not found)."""
+    _check_modes(modes)
+    found = lowest_modes(s, length, modes)
+    r = found[0]
     out = plain(r, skip=("section", "mode"))
-    out["plates"] = None
-    out["drawing"] = None
+    out["plates"] = out["drawing"] = out["label"] = out["fractions"] = None
     if r.mode is not None:
         out["plates"] = [dict(eta=plain(p.eta), deflection=plain(p.deflection)) for p in r.mode]
-        out["drawing"] = [dict(x=plain(x), y=plain(y), ux=plain(ux), uy=plain(uy))
-                          for x, y, ux, uy in geometry(s, r.mode)]
+        out["drawing"] = _drawing(r)
         if hasattr(sekcja, "classify"):
             c = sekcja.classify(r)
             out["label"], out["fractions"] = c.label, c.fractions
+    if modes > 1:
+        out["modes_drawing"] = [_drawing(f) if f is not None and f.mode is not None else None for f in found]
+        out["labels"] = [_label(f) for f in found]
     return out
+
+
+def _drawing(r):
+    return [dict(x=plain(x), y=plain(y), ux=plain(ux), uy=plain(uy)) for x, y, ux, uy in geometry(r.section, r.mode)]
 
 
 # ---------------------------------------------------------------- the analysis processes

@@ -569,6 +569,13 @@ function drawModes(b) {
     const fig = document.createElement("div");
     fig.className = "mode";
     holder.appendChild(fig);
+    if (!drawing) {
+      const cap = document.createElement("p");
+      cap.className = "small mode-caption";
+      cap.textContent = `mode ${m + 1}: critical stress ${fmt(stresses[m])}; its shape was not found (a repeated root, or one the search within its window missed)`;
+      fig.appendChild(cap);
+      return;
+    }
     const svg = newSvg(fig, m === 0 ? "mode-svg" : `mode-svg-${m}`);
     const xs = drawing.flatMap((p) => p.x), ys = drawing.flatMap((p) => p.y);
     const extent = Math.max(Math.max(...xs) - Math.min(...xs), Math.max(...ys) - Math.min(...ys));
@@ -583,12 +590,6 @@ function drawModes(b) {
     cap.textContent = `mode ${m + 1}: critical stress ${fmt(stresses[m])}, ${b.half_waves} half-wave${b.half_waves === 1 ? "" : "s"}${label}; drawn \u00d7 ${fmt(k, 3)}`;
     fig.appendChild(cap);
   });
-  if (stresses.length > shapes.length) {
-    const p = document.createElement("p");
-    p.className = "small";
-    p.textContent = `higher modes at this length: ${stresses.slice(shapes.length).map((s) => fmt(s)).join(", ")} (their shapes are not returned by buckle)`;
-    holder.appendChild(p);
-  }
 }
 
 // ------------------------------------------------------------------ design strength
