@@ -23,7 +23,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 import sekcja
 from sekcja.studio.app import stresses_of
-from test_studio_api import EXAMPLE, console
+from test_studio_api import EXAMPLE, console, console_program
 
 WAIT = 120  # s: the longest wait for the page, far above its usual time
 
@@ -234,7 +234,8 @@ def test_the_box_tabs_wysk_is_the_consoles_byte_for_byte(page, tmp_path):
     wysk, stderr = console(deck, tmp_path / "console")
     assert base64.b64decode(href.split(",", 1)[1]) == wysk
     # the note on the member, the limit state and the path are shown
-    assert d.find_element(By.ID, "box-note").text in stderr
+    if console_program():
+        assert d.find_element(By.ID, "box-note").text in stderr
     values = d.find_element(By.ID, "box-values").text
     assert "limit state M/Mkr" in values and "critical stress" in values
     assert d.find_elements(By.CSS_SELECTOR, "#path-svg polyline")

@@ -576,7 +576,7 @@ def _nth(r, k):
 
 
 def _label(r):
-    if r is None or r.mode is None:
+    if r is None or r.mode is None or not hasattr(sekcja, "classify"):
         return ""
     try:
         return sekcja.classify(r).label
