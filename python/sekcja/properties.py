@@ -323,7 +323,10 @@ def properties(section, heading=0.0) -> Properties:
     taken where its nodes are; a chain of widths and angles starts at the
     origin with its first plate heading `heading` degrees from +x,
     counter-clockwise.  See the module's docstring for what is computed."""
-    nodes = getattr(section, "nodes", None)
+    from .section import Section
+    if not isinstance(section, Section):
+        raise ValueError(f"section = {section!r} must be a Section")
+    nodes = section.nodes
     if nodes is not None:
         radii = [float(p.radius) for p in section.plates]
         plates = [(i, j, float(p.thickness), r)

@@ -117,6 +117,27 @@ def test_branched_and_closed_sections_keep_their_plates():
     assert box.angles is None and box.node_edges == {}
 
 
+def test_a_section_given_its_topology_directly_is_checked_alike():
+    s = Section([Plate(None, t) for _, _, t in I_PLATES], None, None, None, E=E, nu=NU,
+                nodes=I_NODES, connectivity=[(i, j) for i, j, _ in I_PLATES])
+    assert s == Section.from_nodes(I_NODES, I_PLATES, E=E, nu=NU)
+    with pytest.raises(ValueError, match=r"plates\[4\]: joins nodes 4 and 1, as plates\[3\]"):
+        Section([Plate(None, 1.0)] * 5, None, None, None, E=E, nu=NU, nodes=I_NODES,
+                connectivity=[(0, 1), (0, 2), (0, 3), (1, 4), (4, 1)])
+    with pytest.raises(ValueError, match="needs nodes and connectivity"):
+        Section([Plate(100.0, 1.0)], None, E=E, nu=NU)
+
+
+def test_mirror_image_properties():
+    s = Section.from_nodes([(0, 0), (60, 0), (60, 100), (0, 100), (30, 100)],
+                           [(0, 1, 2.0), (1, 2, Plate(None, 2.0, radius=80.0)), (2, 4, 2.0),
+                            (4, 3, 2.0), (4, 0, 1.0)], E=E, nu=NU)
+    p, m = sekcja.properties(s), sekcja.properties(s.mirrored())
+    assert m.centroid == pytest.approx((-p.centroid[0], p.centroid[1]), abs=1e-9)
+    assert (m.Ix, m.Iy, m.Ixy, m.J) == pytest.approx((p.Ix, p.Iy, -p.Ixy, p.J), rel=1e-12)
+    assert m.extent == pytest.approx((-p.extent[1], -p.extent[0]) + p.extent[2:], abs=1e-9)
+
+
 # ---- loads -------------------------------------------------------------------------
 
 
