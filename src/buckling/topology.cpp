@@ -98,12 +98,8 @@ NodeLayout node_layout(const Connectivity& c) {
 // local = G node, at edge e (0 start, 1 end).
 void edge_rotation(const NodeLayout& n, const PlateLink& l, int e, Mat4& G) {
     const int node = e == 0 ? l.from : l.to;
-    // The angle, its cosine and sine held in single precision, as the
-    // chain's junctions hold them: a chain given by nodes then meets the
-    // chain's own junctions (cos 90 degrees is -4.4e-8 there).
-    const float t = static_cast<float>((e == 0 ? l.angle1 : l.angle2) - n.frame[static_cast<std::size_t>(node)]);
-    const double cs = static_cast<float>(std::cos(static_cast<double>(t)));
-    const double sn = static_cast<float>(std::sin(static_cast<double>(t)));
+    const double t = (e == 0 ? l.angle1 : l.angle2) - n.frame[static_cast<std::size_t>(node)];
+    const double cs = std::cos(t), sn = std::sin(t);
     for (auto& r : G)
         for (double& v : r) v = 0.0;
     G[0][0] = 1.0;
@@ -149,17 +145,19 @@ void join(const Matrix8& K, const Matrix8& Ks, double (&M)[12][12]) {
         }
 }
 
+constexpr double kPivotFloor = 1.0E-15;
+
 // Solves the 4 x 4 system A X = B for `cols` right-hand sides (columns of B,
-// overwritten by X) by Gaussian elimination with row pivoting.  A pivot that
-// vanishes is replaced by the smallest normal multiple of the matrix's size:
-// near a root the system is as singular as the stiffness, and the large
-// solution it then gives is the one inverse iteration looks for.
+// overwritten by X) by Gaussian elimination with row pivoting.  A pivot below
+// the rounding of the matrix's size is raised to it: at a root the system is
+// as singular as the stiffness, and the large solution it then gives is the
+// one inverse iteration looks for.
 template <int C>
 void solve4(Mat4& A, double (&B)[4][C], int cols) {
     double big = 0.0;
     for (auto& r : A)
         for (double v : r) big = std::max(big, std::fabs(v));
-    const double tiny = (big > 0.0 ? big : 1.0) * 1.0E-300;
+    const double tiny = (big > 0.0 ? big : 1.0) * kPivotFloor;
     for (int k = 0; k < 4; ++k) {
         int ip = k;
         for (int i = k + 1; i < 4; ++i)
@@ -189,7 +187,7 @@ void solve4(Mat4& A, double (&B)[4][C], int cols) {
 void solve_dense(std::vector<double>& A, std::vector<double>& b, int n) {
     double big = 0.0;
     for (double v : A) big = std::max(big, std::fabs(v));
-    const double tiny = (big > 0.0 ? big : 1.0) * 1.0E-300;
+    const double tiny = (big > 0.0 ? big : 1.0) * kPivotFloor;
     const auto at = [&A, n](int i, int j) -> double& { return A[static_cast<std::size_t>(i) * n + j]; };
     for (int k = 0; k < n; ++k) {
         int ip = k;
@@ -244,9 +242,30 @@ void add_plate(const NodeLayout& nl, const PlateLink& l, const Matrix8& K, std::
 
 }  // namespace
 
+namespace {
+
+// Steps per sub-strip of plate p that keep its transfer matrix well
+// conditioned: across a sub-strip of width d the solutions of the
+// plate-strip system grow and decay like exp(+-d (a + c)), a = M pi / L along
+// the column and, across a curved plate, c = 1.3 / sqrt(R h) (the decay
+// length of a shell's edge disturbance); the stiffness made from the
+// transfer matrix loses about twice that exponent in digits.  An exponent of
+// at most 3 leaves it some 13 digits.
+int conditioned_steps(const Analysis& a, int p) {
+    const double b = a.BP[p];
+    const double step = b * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]) / a.KR[p];
+    double rate = static_cast<double>(a.LAM[p]) / b;
+    if (a.R[p] != 0.0f) rate += 1.3 / std::sqrt(std::fabs(static_cast<double>(a.R[p])) * a.HP[p]);
+    const double n = 3.0 / (rate * step);
+    return n >= a.KR[p] ? a.KR[p] : std::max(1, static_cast<int>(n));
+}
+
+}  // namespace
+
 std::vector<int> topology_substrips(const Analysis& a, double X) {
     std::vector<int> steps(static_cast<std::size_t>(a.NR) + 1, 0);
-    for (int p = 1; p <= a.NR; ++p) steps[static_cast<std::size_t>(p)] = substrip_steps(a, p, X);
+    for (int p = 1; p <= a.NR; ++p)
+        steps[static_cast<std::size_t>(p)] = std::min(substrip_steps(a, p, X), conditioned_steps(a, p));
     return steps;
 }
 
@@ -294,12 +313,18 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
     long count = 0;
     // Every point where the count was taken, with its count: the brackets of
     // the later roots come from those of the earlier ones.
-    std::vector<std::pair<double, int>> seen;
+    struct Seen {
+        double X;
+        TopologyValue v;
+        std::vector<int> steps;
+    };
+    std::vector<Seen> seen;
     const auto below = [&](double X) {
         ++count;
-        const TopologyValue v = topology_value(a, c, topology_substrips(a, X), X);
+        std::vector<int> steps = topology_substrips(a, X);
+        const TopologyValue v = topology_value(a, c, steps, X);
         if (!v.ok || !v.guaranteed) throw Stop(stops::kNoCriticalLoad);
-        seen.emplace_back(X, v.below);
+        seen.push_back({X, v, std::move(steps)});
         return v.below;
     };
     const double start = a.XPOCZ;
@@ -317,9 +342,9 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         // The tightest bracket known: J(lo) < target <= J(hi).
         double lo = start, hi = xend;
         int jlo = j0, jhi = jend;
-        for (const std::pair<double, int>& q : seen) {
-            if (q.second < target && q.first > lo) lo = q.first, jlo = q.second;
-            if (q.second >= target && q.first < hi) hi = q.first, jhi = q.second;
+        for (const Seen& q : seen) {
+            if (q.v.below < target && q.X > lo) lo = q.X, jlo = q.v.below;
+            if (q.v.below >= target && q.X < hi) hi = q.X, jhi = q.v.below;
         }
         // From below in doubling steps while the bracket is the whole rest of
         // the window, since the roots sought lie low in it.
@@ -359,8 +384,13 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         double offset = 0.0;
         bool have_offset = false;
         const auto fz = [&](double X) {
-            ++count;
-            const TopologyValue v = topology_value(a, c, steps, X);
+            // The bracket's ends were counted, and with these sub-strips
+            // their determinants are already known.
+            const Seen* known = nullptr;
+            for (const Seen& q : seen)
+                if (q.X == X && q.steps == steps) known = &q;
+            if (!known) ++count;
+            const TopologyValue v = known ? known->v : topology_value(a, c, steps, X);
             if (!v.ok) throw Stop(stops::kNoCriticalLoad);
             if (v.sign == 0) return 0.0;
             if (!have_offset) {
@@ -415,12 +445,14 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
     // Inverse iteration: twice solve K x = (the previous x, normalised), by
     // the same elimination as the count, the plates' interior edges first.
     for (int iter = 0; iter < 2; ++iter) {
+        // Scaled by the largest displacement, which cannot overflow.
         double norm = 0.0;
-        for (double v : xn) norm += v * v;
+        for (double v : xn) norm = std::max(norm, std::fabs(v));
         for (const PlateLink& l : c.plates)
             for (std::size_t s = 1; s + 1 < xe[static_cast<std::size_t>(l.plate)].size(); ++s)
-                for (double v : xe[static_cast<std::size_t>(l.plate)][s]) norm += v * v;
-        norm = norm > 0.0 ? 1.0 / std::sqrt(norm) : 1.0;
+                for (double v : xe[static_cast<std::size_t>(l.plate)][s]) norm = std::max(norm, std::fabs(v));
+        if (!(norm > 0.0) || !std::isfinite(norm)) throw Stop(stops::kZeroMode);
+        norm = 1.0 / norm;
         std::vector<double> KN(static_cast<std::size_t>(nl.dofs) * nl.dofs, 0.0);
         std::vector<double> rn(xn.size());
         for (std::size_t i = 0; i < xn.size(); ++i) rn[i] = xn[i] * norm;
@@ -534,6 +566,13 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
             double z[8] = {e[s][0], e[s][1], f[1] / h, f[0] / h, e[s][2], e[s][3] * b, -f[3] / (h * h), f[2] / h};
             const std::pair<int, int> range = substrip_range(a, p, n, static_cast<int>(s));
             for (int k = range.first;; ++k) {
+                if (k == range.second) {
+                    // The end edge's displacements as the stiffness solved them.
+                    z[0] = e[s + 1][0];
+                    z[1] = e[s + 1][1];
+                    z[4] = e[s + 1][2];
+                    z[5] = e[s + 1][3] * b;
+                }
                 for (int j = 1; j <= kStates; ++j) a.mode(p, j, k + 1) = z[j - 1];
                 if (k == range.second) break;
                 Matrix8 T;
