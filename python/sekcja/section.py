@@ -204,6 +204,7 @@ class Section:
         if self.angles is None:  # branched or closed
             from .topology import check
             check(self)
+            _check(_raw(self, 1.0, (1, 1, 1), _WINDOW))
             return
         # Everything else the analysis checks; a length of 1 stands in here.
         _check(_raw(self, 1.0, (1, 1, 1), _WINDOW))
@@ -350,8 +351,6 @@ def _steps(where, v, default) -> int:
 
 def _raw(s: Section, length, half_waves, window):
     """The tuple the compiled module takes (see python/bind_section.cpp)."""
-    if s.angles is None:
-        raise NotImplementedError("the analysis of a branched or closed section is not built yet")
     plates = []
     defaults = default_steps(s.plates)
     for i, p in enumerate(s.plates):
@@ -367,6 +366,11 @@ def _raw(s: Section, length, half_waves, window):
         plates.append((_f32(_number(where, "width", p.width)), _f32(_number(where, "thickness", p.thickness)),
                        layers, _f32(radius), _steps(where, p.steps, defaults[i]),
                        _f32(eta1), _f32(eta2), _f32(sig1), _f32(sig2)))
+    if s.angles is None:
+        # Branched or closed: the nodes, the nodes of each plate and the
+        # edge conditions carry the junctions and the edges.
+        topology = (list(s.nodes), list(s.connectivity), dict(s.node_edges or {}))
+        return (_f32(length), plates, [], 3, 3, s.reference + 1, half_waves, window, topology)
     return (_f32(length), plates, [_f32(a) for a in s.angles], _edge(s.start, "start"),
             _edge(s.end, "end"), s.reference + 1, half_waves, window)
 
