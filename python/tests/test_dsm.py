@@ -88,6 +88,10 @@ def channel(load="compression"):
     return sekcja.sections.lipped_channel(200, 70, 20, 2, load=load, **STEEL)
 
 
+def i_section():
+    return sekcja.sections.i_section(200, 100, 4, 6, **STEEL)
+
+
 def strip_global_load(section, length):
     """The strip's lowest buckling load at `length`, one half-wave, checked
     to be a global mode.  The fine window finds the lowest of two modes that
@@ -104,6 +108,12 @@ GLOBAL = [
     pytest.param(channel, 3000, 0.01, id="lipped-channel-3000"),
     pytest.param(channel, 5000, 0.01, id="lipped-channel-5000"),
     pytest.param(channel, 20000, 0.001, id="lipped-channel-20000"),
+    pytest.param(i_section, 3000, 0.01, id="i-section-3000"),
+    pytest.param(i_section, 5000, 0.01, id="i-section-5000"),
+    # no distortion left, but the web's own bending stiffness through its
+    # thickness, D b = E 4^3 200 / (12 (1 - nu^2)) = 1172 E against
+    # E I2 = 1.0e6 E, which thin-walled theory leaves out: +0.10 %
+    pytest.param(i_section, 20000, 0.0015, id="i-section-20000"),
 ]
 
 
