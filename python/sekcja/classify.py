@@ -11,16 +11,25 @@ plate; the longitudinal warping displacement is left out):
 
 1. The nodes are the fold lines: the lines where plates meet at an angle (two
    plates meeting in a straight line, a free edge and a plane of symmetry are
-   not nodes).  A node moves as the plates meeting there move.
-2. Global: the in-plane rigid-body motion of the whole section, two
-   translations and a rotation, fitted to the motion of the nodes by least
-   squares (a translation alone with one node, nothing without one), and
-   evaluated at every point of the section.
-3. Distortional: the motion of the nodes beyond that rigid-body motion,
-   carried into the plates as if they stayed straight: across a plate between
-   two nodes it varies linearly from one to the other; a plate with one node
-   (a lip, a flange with a free edge) moves with that node.
-4. Local: what remains, the bending of the plates with the nodes in place.
+   not nodes); three or more plates meeting make a node whatever their angles.
+   A node moves as the plates meeting there move.
+2. The fold lines' motion: the nodes' motion carried into the plates as if
+   they stayed straight; across a plate between two nodes it varies linearly
+   from one to the other, a plate with one node (a lip, a flange with a free
+   edge) moves with that node, a plate with none does not move.
+3. Global: the rigid-body part of the fold lines' motion, two translations
+   and a rotation in the plane of the section, by least squares over the
+   centre line (weighted like the norms below, so that the global and the
+   distortional parts are orthogonal).
+4. Distortional: the rest of the fold lines' motion.
+5. Local: what remains of the mode, the bending of the plates with the fold
+   lines in place.
+
+A fit of the rigid-body motion to the nodes alone would let the global and
+the distortional parts cancel each other along a plate: a lipped channel
+whose two flanges sway the same way (its antisymmetric distortional mode)
+looks at its four nodes like a translation of half that sway, and was called
+global.
 
 Each part is measured by its mean square over the centre line (each point
 weighted by the length of centre line it stands for); the fractions are the
