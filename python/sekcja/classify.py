@@ -50,6 +50,7 @@ classified as modelled: its motion as a whole is that of the half.
 """
 
 import math
+import threading
 from typing import Dict, NamedTuple
 
 import numpy as np
@@ -86,20 +87,23 @@ def classify(result) -> Classification:
 
 
 # The frames of the last few sections classified: a signature curve
-# classifies many modes of one section.
+# classifies many modes of one section, from several threads.
 _FRAMES = {}
 _FRAMES_KEPT = 8
+_FRAMES_LOCK = threading.Lock()
 
 
 def _frame(result):
     key = id(result.section)
-    hit = _FRAMES.get(key)
+    with _FRAMES_LOCK:
+        hit = _FRAMES.get(key)
     if hit is not None and hit[0] is result.section:
         return hit[1]
     frame = _Frame(result)
-    if len(_FRAMES) >= _FRAMES_KEPT:
-        _FRAMES.pop(next(iter(_FRAMES)))
-    _FRAMES[key] = (result.section, frame)
+    with _FRAMES_LOCK:
+        while len(_FRAMES) >= _FRAMES_KEPT:
+            _FRAMES.pop(next(iter(_FRAMES)))
+        _FRAMES[key] = (result.section, frame)
     return frame
 
 
@@ -122,7 +126,6 @@ class _Frame:
                 mode.append(replace(pm, states=states))
             unit.append(section_geometry(replace(result, mode=mode)))
         geo = [(x, y) for x, y, _, _ in unit[0]]
-        self.sizes = [len(x) for x, _ in geo]
         self.tangent = (np.concatenate([g[2] for g in unit[0]]), np.concatenate([g[3] for g in unit[0]]))
         self.normal = (np.concatenate([g[2] for g in unit[1]]), np.concatenate([g[3] for g in unit[1]]))
         self.weights = np.concatenate([_weights(x, y) for x, y in geo])
