@@ -1,5 +1,6 @@
 import math
 
+import numpy as np
 import pytest
 
 import sekcja
@@ -295,3 +296,21 @@ def test_picture_marks_the_three_loads_and_tabulates_the_strengths(column, tmp_p
     assert drawn == sum(1 for row in column.curve.labels for name in row if name)
     plot.dsm(column, tmp_path / "dsm.png")
     assert (tmp_path / "dsm.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def test_a_section_without_edge_stiffeners_has_no_distortional_strength():
+    # an I section's flanges are outstands: their long-wave buckling is local
+    # (the fold lines stay in place), and nothing is distortional
+    c = dsm.compression(sekcja.sections.i_section(200, 100, 2, 3, **STEEL), 3000, 350)
+    assert c.Pcrd is None and c.Lcrd is None and c.Pnd is None
+    assert any(n.startswith("distortional: no mode") for n in c.notes)
+    assert c.Pn == min(c.Pne, c.Pnl) <= c.Py
+    assert c.Pcre == pytest.approx(c.classical.flexural_minor, rel=0.015)
+
+
+def test_threads_give_the_same_result(column):
+    one = dsm.compression(channel(), 3000, 350, threads=1)
+    assert (one.Pcrl, one.Lcrl, one.Pcrd, one.Lcrd, one.Pcre) == \
+        (column.Pcrl, column.Lcrl, column.Pcrd, column.Lcrd, column.Pcre)
+    assert np.array_equal(one.curve.stresses, column.curve.stresses, equal_nan=True)
+    assert one.curve.labels == column.curve.labels
