@@ -89,8 +89,8 @@ def channel(load="compression"):
     return sekcja.sections.lipped_channel(200, 70, 20, 2, load=load, **STEEL)
 
 
-def i_section():
-    return sekcja.sections.i_section(200, 100, 4, 6, **STEEL)
+def i_section(load="compression"):
+    return sekcja.sections.i_section(200, 100, 4, 6, load=load, **STEEL)
 
 
 def strip_global_load(section, length):
@@ -149,13 +149,16 @@ def test_classical_loads_of_the_lipped_channel_by_hand():
     assert g.lowest < min(g.flexural_minor, g.torsional)
 
 
-@pytest.mark.parametrize("length, tolerance", [(3000, 0.015), (6000, 0.002), (20000, 0.002)])
-def test_lateral_torsional_moment_against_beam_theory(length, tolerance):
-    # the channel bent about its axis of symmetry: Mcre = r0 sqrt(P2 Pt)
-    s = channel("bending")
+@pytest.mark.parametrize("make, length, tolerance", [
+    (channel, 3000, 0.015), (channel, 6000, 0.002), (channel, 20000, 0.002),
+    (i_section, 3000, 0.01)])
+def test_lateral_torsional_moment_against_beam_theory(make, length, tolerance):
+    # bending about an axis through the shear centre (the channel's axis of
+    # symmetry, the I section's major axis): Mcre = r0 sqrt(P2 Pt)
+    s = make("bending")
     r = sekcja.buckle(s, length, window=(0, 50, 0.001))
     assert sekcja.classify(r).label == "global"
-    Sf = 4_784_000 / 100   # Ix / (half the web)
+    Sf = sekcja.properties(s).Wx_top   # the channel: Ix / (half the web) = 4 784 000 / 100
     assert r.critical_stress * Sf == pytest.approx(dsm.classical_lateral_torsional(s, length),
                                                    rel=tolerance)
 
