@@ -11,16 +11,25 @@ plate; the longitudinal warping displacement is left out):
 
 1. The nodes are the fold lines: the lines where plates meet at an angle (two
    plates meeting in a straight line, a free edge and a plane of symmetry are
-   not nodes).  A node moves as the plates meeting there move.
-2. Global: the in-plane rigid-body motion of the whole section, two
-   translations and a rotation, fitted to the motion of the nodes by least
-   squares (a translation alone with one node, nothing without one), and
-   evaluated at every point of the section.
-3. Distortional: the motion of the nodes beyond that rigid-body motion,
-   carried into the plates as if they stayed straight: across a plate between
-   two nodes it varies linearly from one to the other; a plate with one node
-   (a lip, a flange with a free edge) moves with that node.
-4. Local: what remains, the bending of the plates with the nodes in place.
+   not nodes); three or more plates meeting make a node whatever their angles.
+   A node moves as the plates meeting there move.
+2. The fold lines' motion: the nodes' motion carried into the plates as if
+   they stayed straight; across a plate between two nodes it varies linearly
+   from one to the other, a plate with one node (a lip, a flange with a free
+   edge) moves with that node, a plate with none does not move.
+3. Global: the rigid-body part of the fold lines' motion, two translations
+   and a rotation in the plane of the section, by least squares over the
+   centre line (weighted like the norms below, so that the global and the
+   distortional parts are orthogonal).
+4. Distortional: the rest of the fold lines' motion.
+5. Local: what remains of the mode, the bending of the plates with the fold
+   lines in place.
+
+A fit of the rigid-body motion to the nodes alone would let the global and
+the distortional parts cancel each other along a plate: a lipped channel
+whose two flanges sway the same way (its antisymmetric distortional mode)
+looks at its four nodes like a translation of half that sway, and was called
+global.
 
 Each part is measured by its mean square over the centre line (each point
 weighted by the length of centre line it stands for); the fractions are the
@@ -41,6 +50,7 @@ classified as modelled: its motion as a whole is that of the half.
 """
 
 import math
+import threading
 from typing import Dict, NamedTuple
 
 import numpy as np
@@ -77,20 +87,23 @@ def classify(result) -> Classification:
 
 
 # The frames of the last few sections classified: a signature curve
-# classifies many modes of one section.
+# classifies many modes of one section, from several threads.
 _FRAMES = {}
 _FRAMES_KEPT = 8
+_FRAMES_LOCK = threading.Lock()
 
 
 def _frame(result):
     key = id(result.section)
-    hit = _FRAMES.get(key)
+    with _FRAMES_LOCK:
+        hit = _FRAMES.get(key)
     if hit is not None and hit[0] is result.section:
         return hit[1]
     frame = _Frame(result)
-    if len(_FRAMES) >= _FRAMES_KEPT:
-        _FRAMES.pop(next(iter(_FRAMES)))
-    _FRAMES[key] = (result.section, frame)
+    with _FRAMES_LOCK:
+        while len(_FRAMES) >= _FRAMES_KEPT:
+            _FRAMES.pop(next(iter(_FRAMES)))
+        _FRAMES[key] = (result.section, frame)
     return frame
 
 
@@ -113,7 +126,6 @@ class _Frame:
                 mode.append(replace(pm, states=states))
             unit.append(section_geometry(replace(result, mode=mode)))
         geo = [(x, y) for x, y, _, _ in unit[0]]
-        self.sizes = [len(x) for x, _ in geo]
         self.tangent = (np.concatenate([g[2] for g in unit[0]]), np.concatenate([g[3] for g in unit[0]]))
         self.normal = (np.concatenate([g[2] for g in unit[1]]), np.concatenate([g[3] for g in unit[1]]))
         self.weights = np.concatenate([_weights(x, y) for x, y in geo])

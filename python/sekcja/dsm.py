@@ -49,9 +49,9 @@ import numpy as np
 
 from .design import DSM_LIMIT
 
-__all__ = ["compression", "bending", "classical_global", "classical_lateral_torsional", "Compression", "Bending", "Curve",
-           "GlobalLoads", "Strength", "global_compression", "local_strength",
-           "distortional_compression", "global_bending", "distortional_bending"]
+__all__ = ["compression", "bending", "classical_global", "classical_lateral_torsional",
+           "Compression", "Bending", "Curve", "GlobalLoads", "Strength", "global_compression",
+           "local_strength", "distortional_compression", "global_bending", "distortional_bending"]
 
 
 class Strength(NamedTuple):

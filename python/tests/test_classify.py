@@ -14,6 +14,10 @@ def hat():
     return sections.hat(100, 80, 30, 1.5, **STEEL)
 
 
+def i_section():
+    return sections.i_section(200, 100, 4, 6, **STEEL)
+
+
 def square_box():
     return sections.box(100, 100, 1, 1, load="compression", **STEEL)
 
@@ -33,6 +37,7 @@ CASES = [
     pytest.param(hat, 60, "local", id="hat-60"),
     pytest.param(hat, 100, "local", id="hat-100"),
     pytest.param(square_box, 100, "local", id="square-box-L=A"),
+    pytest.param(i_section, 5000, "global", id="i-section-5000"),
 ]
 
 

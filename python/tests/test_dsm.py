@@ -1,5 +1,6 @@
 import math
 
+import numpy as np
 import pytest
 
 import sekcja
@@ -88,6 +89,10 @@ def channel(load="compression"):
     return sekcja.sections.lipped_channel(200, 70, 20, 2, load=load, **STEEL)
 
 
+def i_section(load="compression"):
+    return sekcja.sections.i_section(200, 100, 4, 6, load=load, **STEEL)
+
+
 def strip_global_load(section, length):
     """The strip's lowest buckling load at `length`, one half-wave, checked
     to be a global mode.  The fine window finds the lowest of two modes that
@@ -104,6 +109,12 @@ GLOBAL = [
     pytest.param(channel, 3000, 0.01, id="lipped-channel-3000"),
     pytest.param(channel, 5000, 0.01, id="lipped-channel-5000"),
     pytest.param(channel, 20000, 0.001, id="lipped-channel-20000"),
+    pytest.param(i_section, 3000, 0.01, id="i-section-3000"),
+    pytest.param(i_section, 5000, 0.01, id="i-section-5000"),
+    # no distortion left, but the web's own bending stiffness through its
+    # thickness, D b = E 4^3 200 / (12 (1 - nu^2)) = 1172 E against
+    # E I2 = 1.0e6 E, which thin-walled theory leaves out: +0.10 %
+    pytest.param(i_section, 20000, 0.0015, id="i-section-20000"),
 ]
 
 
@@ -138,13 +149,16 @@ def test_classical_loads_of_the_lipped_channel_by_hand():
     assert g.lowest < min(g.flexural_minor, g.torsional)
 
 
-@pytest.mark.parametrize("length, tolerance", [(3000, 0.015), (6000, 0.002), (20000, 0.002)])
-def test_lateral_torsional_moment_against_beam_theory(length, tolerance):
-    # the channel bent about its axis of symmetry: Mcre = r0 sqrt(P2 Pt)
-    s = channel("bending")
+@pytest.mark.parametrize("make, length, tolerance", [
+    (channel, 3000, 0.015), (channel, 6000, 0.002), (channel, 20000, 0.002),
+    (i_section, 3000, 0.01)])
+def test_lateral_torsional_moment_against_beam_theory(make, length, tolerance):
+    # bending about an axis through the shear centre (the channel's axis of
+    # symmetry, the I section's major axis): Mcre = r0 sqrt(P2 Pt)
+    s = make("bending")
     r = sekcja.buckle(s, length, window=(0, 50, 0.001))
     assert sekcja.classify(r).label == "global"
-    Sf = 4_784_000 / 100   # Ix / (half the web)
+    Sf = sekcja.properties(s).Wx_top   # the channel: Ix / (half the web) = 4 784 000 / 100
     assert r.critical_stress * Sf == pytest.approx(dsm.classical_lateral_torsional(s, length),
                                                    rel=tolerance)
 
@@ -285,3 +299,21 @@ def test_picture_marks_the_three_loads_and_tabulates_the_strengths(column, tmp_p
     assert drawn == sum(1 for row in column.curve.labels for name in row if name)
     plot.dsm(column, tmp_path / "dsm.png")
     assert (tmp_path / "dsm.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def test_a_section_without_edge_stiffeners_has_no_distortional_strength():
+    # an I section's flanges are outstands: their long-wave buckling is local
+    # (the fold lines stay in place), and nothing is distortional
+    c = dsm.compression(sekcja.sections.i_section(200, 100, 2, 3, **STEEL), 3000, 350)
+    assert c.Pcrd is None and c.Lcrd is None and c.Pnd is None
+    assert any(n.startswith("distortional: no mode") for n in c.notes)
+    assert c.Pn == min(c.Pne, c.Pnl) <= c.Py
+    assert c.Pcre == pytest.approx(c.classical.flexural_minor, rel=0.015)
+
+
+def test_threads_give_the_same_result(column):
+    one = dsm.compression(channel(), 3000, 350, threads=1)
+    assert (one.Pcrl, one.Lcrl, one.Pcrd, one.Lcrd, one.Pcre) == \
+        (column.Pcrl, column.Lcrl, column.Pcrd, column.Lcrd, column.Pcre)
+    assert np.array_equal(one.curve.stresses, column.curve.stresses, equal_nan=True)
+    assert one.curve.labels == column.curve.labels
