@@ -160,6 +160,16 @@ def test_buckle_of_a_plate_is_k_4(client):
     assert np.argmax(uy) == len(uy) // 2 and uy[0] == pytest.approx(0, abs=1e-6 * uy.max())
 
 
+def test_a_whole_number_argument_stays_one(client):
+    # steps must be an even whole number: 8 is taken, 8.5 refused in the module's words
+    plate = dict(kind="plate", b=100, t=1, E=E, nu=NU, steps=8)
+    status, out = post(client, "/api/buckle", {"section": plate, "length": 100})
+    s = sekcja.sections.plate(100, 1, E, NU, steps=8)
+    assert status == 200 and out["critical_stress"] == sekcja.buckle(s, 100).critical_stress
+    status, out = post(client, "/api/buckle", {"section": dict(plate, steps=8.5), "length": 100})
+    assert status == 400 and "steps = 8.5 must be an even whole number" in out["error"]
+
+
 def test_buckle_is_the_module_buckle_with_its_mode(client):
     status, out = post(client, "/api/buckle", {"section": CHANNEL, "length": 600})
     r = sekcja.buckle(channel(), 600)
@@ -263,6 +273,8 @@ BAD = [
     ("/api/deck", dict(DECK, NI=0.7), "must satisfy -1 < NI <= 0.5", "NI"),
     ("/api/buckle", {"section": dict(CHANNEL, kind="octagon"), "length": 100},
      'kind = "octagon" must be one of', "section.kind"),
+    ("/api/buckle", {"section": dict(CHANNEL, kind=["lipped_channel"]), "length": 100},
+     'kind = ["lipped_channel"] must be one of', "section.kind"),
     ("/api/buckle", {"section": 5, "length": 100}, "section must be an object", "section"),
     ("/api/buckle", {"section": {"web": 1}, "length": 100}, "needs a kind", "section"),
     ("/api/buckle", {"section": {k: v for k, v in CHANNEL.items() if k != "web"}, "length": 100},

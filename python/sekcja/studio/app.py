@@ -103,10 +103,10 @@ def _is_number(v):
 
 
 def number(v, name):
-    """A finite number, as a float."""
+    """A finite number (a whole number stays one)."""
     try:
         if _is_number(v) and math.isfinite(float(v)):
-            return float(v)
+            return v
     except OverflowError:
         pass
     raise Refused(f"{name} = {_shown(v)} must be a number", name)
@@ -174,7 +174,7 @@ def _argument(name, default, v):
 def _ready_section(spec):
     kinds = ready_made()
     kind = spec["kind"]
-    if kind not in kinds:
+    if not isinstance(kind, str) or kind not in kinds:
         raise Refused(f"kind = {_shown(kind)} must be one of {', '.join(kinds)}", "kind")
     f, params = kinds[kind]
     only(spec, ["kind"] + list(params), f"section {kind}")
