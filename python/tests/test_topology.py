@@ -148,3 +148,29 @@ def test_a_closed_cylinder_of_curved_plates():
     eight = sekcja.signature(closed_cylinder(8), lengths, refine=False)
     assert eight == pytest.approx(four, rel=5e-3)
     assert min(four) == pytest.approx(classical, rel=0.02)
+
+
+# The count and the n lowest loads through the public API: just below each
+# load the count is the number of loads below it, just above it one more
+# (two at the cruciform's double root, flexure about either axis; a long
+# cruciform has three loads within reach, the third its torsion).
+@pytest.mark.parametrize("make, L, n, double", [
+    (lambda: sections.i_section(200, 100, 2, 3, E, NU), 150, 4, False),
+    (lambda: sections.i_section(200, 100, 2, 3, E, NU), 3000, 4, False),
+    (lambda: sections.rhs(100, 200, 1, 2, 1, E, NU, load="bending"), 300, 4, False),
+    (lambda: sections.multicell([100.0, 60.0], 80.0, 1.0, E, NU), 200, 4, False),
+    (lambda: sections.cruciform(50, 2, E, NU), 5000, 3, True),
+])
+def test_counts_agree_with_the_lowest_roots(make, L, n, double):
+    s = make()
+    r = sekcja.buckle(s, L, modes=n)
+    loads = r.load_parameters
+    assert r.ok and len(loads) == n and loads[0] == r.load_parameter
+    assert list(loads) == sorted(loads)
+    for x in loads:
+        below = sum(1 for y in loads if y < x * (1 - 1e-6))
+        assert sekcja.count_below(s, L, load_parameter=x * (1 - 1e-6)) == below
+        assert sekcja.count_below(s, L, load_parameter=x * (1 + 1e-6)) >= below + 1
+    assert (loads[1] == pytest.approx(loads[0], rel=1e-9)) == double
+    if not double:
+        assert sekcja.count_below(s, L, load_parameter=loads[0] * (1 + 1e-6)) == 1

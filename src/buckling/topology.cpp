@@ -242,30 +242,10 @@ void add_plate(const NodeLayout& nl, const PlateLink& l, const Matrix8& K, std::
 
 }  // namespace
 
-namespace {
-
-// Steps per sub-strip of plate p that keep its transfer matrix well
-// conditioned: across a sub-strip of width d the solutions of the
-// plate-strip system grow and decay like exp(+-d (a + c)), a = M pi / L along
-// the column and, across a curved plate, c = 1.3 / sqrt(R h) (the decay
-// length of a shell's edge disturbance); the stiffness made from the
-// transfer matrix loses about twice that exponent in digits.  An exponent of
-// at most 3 leaves it some 13 digits.
-int conditioned_steps(const Analysis& a, int p) {
-    const double b = a.BP[p];
-    const double step = b * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]) / a.KR[p];
-    double rate = static_cast<double>(a.LAM[p]) / b;
-    if (a.R[p] != 0.0f) rate += 1.3 / std::sqrt(std::fabs(static_cast<double>(a.R[p])) * a.HP[p]);
-    const double n = 3.0 / (rate * step);
-    return n >= a.KR[p] ? a.KR[p] : std::max(1, static_cast<int>(n));
-}
-
-}  // namespace
-
 std::vector<int> topology_substrips(const Analysis& a, double X) {
     std::vector<int> steps(static_cast<std::size_t>(a.NR) + 1, 0);
     for (int p = 1; p <= a.NR; ++p)
-        steps[static_cast<std::size_t>(p)] = std::min(substrip_steps(a, p, X), conditioned_steps(a, p));
+        steps[static_cast<std::size_t>(p)] = substrip_steps(a, p, X);
     return steps;
 }
 
@@ -319,18 +299,25 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         std::vector<int> steps;
     };
     std::vector<Seen> seen;
-    const auto below = [&](double X) {
+    // The count at X, or -1 where it cannot be taken (a sub-strip's
+    // stiffness cannot be formed at so high a load, or the count is not
+    // guaranteed there).
+    const auto try_below = [&](double X) {
         ++count;
         std::vector<int> steps = topology_substrips(a, X);
         const TopologyValue v = topology_value(a, c, steps, X);
-        if (!v.ok || !v.guaranteed) throw Stop(stops::kNoCriticalLoad);
+        if (!v.ok || !v.guaranteed) return -1;
         seen.push_back({X, v, std::move(steps)});
         return v.below;
     };
+    const auto below = [&](double X) {
+        const int j = try_below(X);
+        if (j < 0) throw Stop(stops::kNoCriticalLoad);
+        return j;
+    };
     const double start = a.XPOCZ;
+    if (!(xend > start)) return roots;
     const int j0 = below(start);
-    const bool end_counted = xend > start;
-    const int jend = end_counted ? below(xend) : j0;
     // Bisection stops at this width: two roots closer than that are one root
     // of multiplicity two to the search.
     const auto too_narrow = [&](double lo, double hi) {
@@ -338,29 +325,36 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
     };
     for (int k = 1; k <= n; ++k) {
         const int target = j0 + k;
-        if (jend < target) break;
         // The tightest bracket known: J(lo) < target <= J(hi).
         double lo = start, hi = xend;
-        int jlo = j0, jhi = jend;
+        int jlo = j0, jhi = -1;
         for (const Seen& q : seen) {
             if (q.v.below < target && q.X > lo) lo = q.X, jlo = q.v.below;
-            if (q.v.below >= target && q.X < hi) hi = q.X, jhi = q.v.below;
+            if (q.v.below >= target && q.X <= hi) hi = q.X, jhi = q.v.below;
         }
-        // From below in doubling steps while the bracket is the whole rest of
-        // the window, since the roots sought lie low in it.
+        // None known: upwards from the highest load below, in doubling steps
+        // (the roots sought lie low in the window), up to the window's end,
+        // or as far below it as the count can be taken.
         double step = a.XKROK;
-        while (hi == xend && lo + step < xend) {
-            const double x = lo + step;
-            const int j = below(x);
+        while (jhi < 0) {
+            if (lo >= xend || too_narrow(lo, lo + step)) break;
+            const double x = std::min(lo + step, xend);
+            const int j = try_below(x);
+            if (j < 0) {
+                step = 0.5 * (x - lo);
+                continue;
+            }
             if (j >= target) {
                 hi = x;
                 jhi = j;
-                break;
+            } else {
+                lo = x;
+                jlo = j;
+                if (x >= xend) break;
+                step *= 2.0;
             }
-            lo = x;
-            jlo = j;
-            step *= 2.0;
         }
+        if (jhi < 0) break;  // fewer roots than asked for in the window
         // Down to one root in the bracket.
         while (!(jlo == target - 1 && jhi == target) && !too_narrow(lo, hi)) {
             const double x = 0.5 * (lo + hi);
@@ -408,7 +402,9 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         b.SG1 = search_sign(b.FX1);
         bool found = false;
         double root = 0.0;
-        falsi_refine(fz, b, a.DOKL, found, root);
+        FalsiStats stats;
+        falsi_refine(fz, b, a.DOKL, found, root, &stats);
+        if (!stats.converged) throw Stop(stops::kNoConvergence);
         roots.push_back(root);
     }
     if (evaluations) *evaluations += count;
