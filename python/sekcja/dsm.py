@@ -356,8 +356,14 @@ def classical_lateral_torsional(section, length) -> float:
 
 
 def _length(v, name="length"):
-    from .section import _length as checked
-    return checked(v, name)
+    """A member's length: a positive number, finite in single precision (as
+    the analysis takes it)."""
+    if isinstance(v, bool) or not isinstance(v, (int, float, np.integer, np.floating)):
+        raise ValueError(f"{name} = {v!r} must be a number")
+    v = float(v)
+    if not (v > 0.0 and abs(v) < 3.4e38):
+        raise ValueError(f"{name} = {v!r} must be a positive finite number")
+    return v
 
 
 def _material(section):
