@@ -138,34 +138,37 @@ void check(const sekcja::Section& s) {
     }
 }
 
-py::dict buckle(const SectionTuple& t) {
+py::dict buckle(const SectionTuple& t, int modes) {
     const sekcja::Section s = to_section(t);
     check(s);
+    if (modes < 1 || modes > 10) throw py::value_error("modes = " + std::to_string(modes) + " must be 1 to 10");
     sekcja::Outcome o;
     {
         py::gil_scoped_release release;
-        o = sekcja::buckle(s);
+        o = sekcja::buckle(s, modes);
     }
     return outcome_dict(o);
 }
 
+// The number of buckling loads of a section tuple below the load parameter
+// X, with `half_waves` half-waves over its length; -1 beyond the load up to
+// which the count is guaranteed.
+int count_below(const SectionTuple& t, int half_waves, double X) {
+    const sekcja::Section s = to_section(t);
+    check(s);
+    py::gil_scoped_release release;
+    return sekcja::count_below(s, half_waves, X);
+}
+
 // Critical stress (isotropic sections) or strain (laminates) of the section at
 // every length, and the load parameter; NaN where the analysis stopped before
-// the critical load.  `windows`, when not empty, gives each length its own
-// search window.  The lengths are shared out among `threads` threads (0: one
-// per core).
-py::tuple signature(const SectionTuple& t, const std::vector<float>& lengths, int threads,
-                    const std::vector<std::tuple<float, float, float, float>>& windows) {
+// the critical load.  The lengths are shared out among `threads` threads (0:
+// one per core).
+py::tuple signature(const SectionTuple& t, const std::vector<float>& lengths, int threads) {
     const sekcja::Section base = to_section(t);
-    if (!windows.empty() && windows.size() != lengths.size())
-        throw py::value_error("one window per length, or none");
     std::vector<sekcja::Section> sections(lengths.size(), base);
     for (std::size_t k = 0; k < lengths.size(); ++k) {
         sections[k].length = lengths[k];
-        if (!windows.empty()) {
-            sekcja::SearchWindow& w = sections[k].window;
-            std::tie(w.start, w.end, w.step, w.tolerance) = windows[k];
-        }
         check(sections[k]);
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -215,10 +218,11 @@ void bind_section(py::module_& m) {
     m.attr("MAX_STEPS") = sekcja::kSectionMaxSteps;
     m.def("check_section", [](const SectionTuple& t) { check(to_section(t)); }, py::arg("section"),
           "Checks a section tuple; ValueError naming the plate and field.");
-    m.def("buckle", &buckle, py::arg("section"),
+    m.def("buckle", &buckle, py::arg("section"), py::arg("modes") = 1,
           "Critical load, mode and post-buckling coefficients of a section tuple (see sekcja.buckle).");
+    m.def("count_below", &count_below, py::arg("section"), py::arg("half_waves"), py::arg("load_parameter"),
+          "Buckling loads of a section tuple below a load parameter (see sekcja.count_below).");
     m.def("signature", &signature, py::arg("section"), py::arg("lengths"), py::arg("threads") = 0,
-          py::arg("windows") = std::vector<std::tuple<float, float, float, float>>(),
           "(critical stress or strain, load parameter) of a section tuple at each length, in parallel threads.");
     m.def("isotropic_layer", &isotropic_layer, py::arg("h"), py::arg("E"), py::arg("nu"),
           "The layer tuple of an isotropic plate (single precision, as the analysis forms it).");

@@ -46,6 +46,19 @@ py::dict outcome_dict(const sekcja::Outcome& o) {
             roots.push_back(h.found ? h.load_parameter : std::nan(""));
         }
         r["searched"] = py::make_tuple(ms, roots);
+        r["load_parameters"] = py::tuple(py::cast(b.load_parameters));
+        if (b.critical_stress) {
+            py::list cs;
+            for (std::size_t k = 0; k < b.load_parameters.size(); ++k)
+                cs.append(k < b.critical_stresses.size() && !std::isnan(b.load_parameters[k])
+                              ? py::float_(b.critical_stresses[k])
+                              : py::float_(std::nan("")));
+            r["critical_stresses"] = py::tuple(cs);
+        }
+        py::list passed;
+        for (const sekcja::PassedOver& p : b.passed_over)
+            passed.append(py::make_tuple(p.half_waves, p.load_parameter, optional_float(p.critical_stress)));
+        r["passed_over"] = passed;
         py::list plates;
         for (const sekcja::PlateMode& pm : b.mode) {
             py::dict p;

@@ -225,11 +225,11 @@ def run_deck(directory=".", warning_file=None) -> Result:
         f.write(r.results.encode("ascii"))
     return r
 
-from .section import BucklingResult, Layer, Plate, Section, buckle, signature  # noqa: E402
+from .section import BucklingResult, Layer, Plate, Section, buckle, count_below, signature  # noqa: E402
 from . import sections  # noqa: E402
 from .properties import Properties, properties  # noqa: E402
 
-__all__ += ["Layer", "Plate", "Section", "BucklingResult", "buckle", "signature", "sections",
+__all__ += ["Layer", "Plate", "Section", "BucklingResult", "buckle", "count_below", "signature", "sections",
             "Properties", "properties"]
 
 from . import design  # noqa: E402

@@ -36,7 +36,7 @@ import numpy as np
 
 from . import _sekcja
 
-__all__ = ["Layer", "Plate", "Section", "BucklingResult", "buckle", "signature", "EDGES",
+__all__ = ["Layer", "Plate", "Section", "BucklingResult", "buckle", "signature", "count_below", "EDGES",
            "DEFAULT_STEPS"]
 
 #: Edge conditions at the two ends of the chain, in the order of their codes 1..8.
@@ -159,10 +159,8 @@ class Section:
     E, nu: modulus and Poisson's ratio of the isotropic plates that give none.
     reference: index (from 0) of the plate whose buckling strain with a
         buckling coefficient of 1, pi^2 (t/b)^2 / (12 (1 - nu12 nu21)), is the
-        unit of the load parameter.  The search steps in 0.2 of that unit, so
-        two critical loads closer than a step are passed over; the default,
-        the most slender plate (largest width/thickness), has the smallest
-        unit.  buckle()'s `window` refines the search further.
+        unit of the load parameter; the default is the most slender plate
+        (largest width/thickness).
     """
     plates: Tuple[Plate, ...]
     angles: Tuple[float, ...] = ()
@@ -477,6 +475,11 @@ class BucklingResult:
     searched: Tuple[Tuple[int, ...], Tuple[float, ...]] = ((), ())  # half-wave numbers and their roots (nan: none)
     mode: Optional[list] = None               # PlateMode per plate
     coefficients: Optional[object] = None     # Coefficients of the governing mode
+    # the `modes` lowest buckling loads of the governing half-wave number,
+    # lowest first (nan where the window holds fewer); the first entries are
+    # load_parameter and critical_stress (critical_stresses: None for laminates)
+    load_parameters: Tuple[float, ...] = ()
+    critical_stresses: Optional[Tuple[float, ...]] = None
 
     @property
     def ok(self) -> bool:
@@ -501,22 +504,32 @@ def _raw_for(section, length, half_waves, window):
     return raw
 
 
-def buckle(section: Section, length, half_waves=(1, 1, 1), window=None) -> BucklingResult:
+def buckle(section: Section, length, half_waves=(1, 1, 1), window=None, modes=1) -> BucklingResult:
     """The critical load of `section` at `length`, the lowest over the
     half-wave numbers half_waves = (first, last, step) (or one whole number),
     with its mode and post-buckling coefficients.
 
-    window = (start, end, step) or (start, end, step, tolerance) sets the scan
-    of the load parameter, in units of the reference strain (default
-    (0, 1e5, 0.2, 1e-12)).  A stopped analysis is a result (status 1, stop
-    holding the text) with what was computed before the stop.  Raises
-    ValueError on bad input.  Releases the GIL while it runs."""
+    Each half-wave number's lowest root is bracketed by the count of buckling
+    loads below a trial load (see count_below), so none is passed over, and
+    refined on the characteristic function.  window = (start, end, step) or
+    (start, end, step, tolerance) sets where the load parameter is searched,
+    in units of the reference strain, and the refinement's tolerance (default
+    (0, 1e5, 0.2, 1e-12)); the step is the grid on which roots are
+    bracketed, and no longer decides which root is found.  modes = n (1 to 10)
+    also gives the n lowest loads of the governing half-wave number
+    (load_parameters, critical_stresses).  A stopped analysis is a result
+    (status 1, stop holding the text) with what was computed before the stop;
+    a refinement that does not converge is such a stop.  Raises ValueError on
+    bad input.  Releases the GIL while it runs."""
     from . import Coefficients, PlateMode
     length = _length(length)
+    if isinstance(modes, bool) or not isinstance(modes, (int, np.integer)) or not 1 <= modes <= 10:
+        raise ValueError(f"modes = {modes!r} must be a whole number from 1 to 10")
     raw = _raw_for(section, length, half_waves, window)
-    r = _sekcja.buckle(raw)
+    r = _sekcja.buckle(raw, int(modes))
     kw = dict(section=section, length=length, status=r["status"], stop=r["stop"])
-    for key in ("load_parameter", "eps0", "strain", "critical_stress", "half_waves"):
+    for key in ("load_parameter", "eps0", "strain", "critical_stress", "half_waves",
+                "load_parameters", "critical_stresses"):
         if key in r:
             kw[key] = r[key]
     if "searched" in r:
@@ -529,23 +542,60 @@ def buckle(section: Section, length, half_waves=(1, 1, 1), window=None) -> Buckl
     return BucklingResult(**kw)
 
 
+def count_below(section: Section, length, stress=None, *, load_parameter=None, half_waves=1) -> int:
+    """The number of buckling loads of `section` at `length`, with
+    `half_waves` half-waves over it, below a trial load: the critical stress
+    `stress` (isotropic sections: E of the reference plate times the strain at
+    relative stress 1) or the load parameter `load_parameter` (in units of the
+    reference strain); give exactly one.
+
+    This is the Wittrick-Williams count: the negative eigenvalues of the
+    section's exact stiffness at that load.  Raises ValueError on bad input,
+    and where the load lies beyond the count's reach (a strain of the order
+    of 0.1, or a section whose integration steps are too long against its
+    half-wavelength for its stiffness to be formed)."""
+    if (stress is None) == (load_parameter is None):
+        raise ValueError("give exactly one of stress and load_parameter")
+    if isinstance(half_waves, bool) or not isinstance(half_waves, (int, np.integer)) or not 1 <= half_waves <= 50:
+        raise ValueError(f"half_waves = {half_waves!r} must be a whole number from 1 to 50")
+    length = _length(length)
+    raw = _raw_for(section, length, (1, 1, 1), None)
+    if stress is not None:
+        stress = _number("count_below", "stress", stress)
+        ref = raw[1][raw[5] - 1]
+        layers = section.plates[section.reference].layers
+        if layers is not None:
+            raise ValueError("stress needs an isotropic reference plate: give load_parameter")
+        _, E1, E2, nu12, _, _ = ref[2][0]
+        width, thickness = ref[0], ref[1]
+        f32 = np.float32
+        pi = f32(4.0) * f32(math.atan(1.0))
+        nu21 = f32(E2) * f32(nu12) / f32(E1)
+        q = pi * f32(thickness) / f32(width)
+        eps0 = (q * q) / ((f32(1.0) - f32(nu12) * nu21) * f32(12.0))
+        x = stress / (float(E1) * float(eps0))
+    else:
+        x = _number("count_below", "load_parameter", load_parameter)
+    if not (math.isfinite(x) and x >= 0.0):
+        raise ValueError("the trial load must be a finite number, 0 or more")
+    n = _sekcja.count_below(raw, int(half_waves), float(x))
+    if n < 0:
+        raise ValueError(f"the count is not guaranteed at load parameter {x:.6g}: beyond the strain up to "
+                         "which every integration step is narrower than its own buckling width, or "
+                         "steps too long against the half-wavelength")
+    return n
+
+
 def signature(section: Section, lengths, half_waves=1, window=None, threads=None,
               refine=True) -> np.ndarray:
     """The signature curve: the critical stress (the critical strain for a
     laminated section) at each of `lengths`, computed in parallel threads of
     the compiled module (one per core unless `threads` says otherwise) without
     the GIL.  Returns a float array, nan where the analysis of a length
-    stopped.
-
-    The scan of each length passes over two critical loads closer than its
-    step.  That happens where two modes cross (a lipped channel's symmetric
-    and antisymmetric modes, say), and leaves a spike in the curve: a value
-    far above both neighbours, or none at all.  With `refine`, every value
-    more than REFINE_RISE above its neighbours (or missing between two that
-    are there) is searched again, finely (REFINE_POINTS steps), up to 1.5
-    times the lower neighbour's load parameter, and a lower root kept;
-    then the neighbours of changed values are looked at again.  A value can
-    only go down, and only to a root of the section."""
+    stopped.  Each length is searched as buckle() searches it, by count, so
+    no critical load is passed over where two modes cross.  `refine` is
+    accepted for compatibility and has no effect: there is nothing left to
+    search again."""
     lengths = np.atleast_1d(np.asarray(lengths, dtype=float))
     if lengths.ndim != 1:
         raise ValueError("lengths must be a sequence of numbers")
@@ -556,50 +606,5 @@ def signature(section: Section, lengths, half_waves=1, window=None, threads=None
                                 or threads < 1):
         raise ValueError(f"threads = {threads!r} must be a positive whole number")
     raw = _raw_for(section, values[0], half_waves, window)
-    threads = int(threads or 0)
-    curve, roots = _sekcja.signature(raw, values, threads)
-    tried = set()
-    for _ in range(10 if refine and len(values) > 1 else 0):
-        again, windows = [], []
-        for k in _spikes(curve):
-            near = [roots[j] for j in (k - 1, k + 1) if 0 <= j < len(roots) and np.isfinite(roots[j])]
-            start, end = 0.0, 1.5 * min(near)
-            if np.isfinite(roots[k]):
-                end = min(end, roots[k])
-            if end > start and (k, start, end) not in tried:
-                tried.add((k, start, end))
-                again.append(k)
-                windows.append((start, end, (end - start) / REFINE_POINTS, raw[7][3]))
-        if not again:
-            break
-        finer, finer_roots = _sekcja.signature(raw, [values[k] for k in again], threads, windows)
-        for k, v, x in zip(again, finer, finer_roots):
-            # only a lower root, or one where none was found
-            if np.isfinite(v) and not v >= curve[k]:
-                curve[k], roots[k] = v, x
+    curve, _ = _sekcja.signature(raw, values, int(threads or 0))
     return curve
-
-
-#: signature(refine=True) searches again a value more than this factor above
-#: its neighbours, in this many steps.
-REFINE_RISE = 1.1
-REFINE_POINTS = 1000
-
-
-def _spikes(curve):
-    """Indexes of values more than REFINE_RISE above every neighbour (at the
-    ends, above the neighbour and the straight line through the two nearest
-    values), or nan between neighbours that are numbers."""
-    n = len(curve)
-    out = []
-    for k in range(n):
-        near = [curve[j] for j in (k - 1, k + 1) if 0 <= j < n]
-        if not all(np.isfinite(near)):
-            continue
-        if n >= 3 and k in (0, n - 1):
-            a, b = (curve[1], curve[2]) if k == 0 else (curve[n - 2], curve[n - 3])
-            if np.isfinite(b):
-                near.append(2.0 * a - b)
-        if not np.isfinite(curve[k]) or curve[k] > REFINE_RISE * max(near):
-            out.append(k)
-    return out

@@ -49,31 +49,32 @@ def test_signature_is_nan_where_the_analysis_stops():
     assert sekcja.buckle(s, 25.0, window=(0.0, 5.0, 0.2)).status == 1
 
 
-def test_refined_signature_finds_the_roots_the_scan_passes_over(channel):
+def test_signature_finds_the_roots_a_scan_passes_over(channel):
     # From L = 4400 to 5000 the channel's lowest symmetric mode and lowest
     # antisymmetric mode (58.3 and 58.5 MPa at 5000) lie within one step of
-    # the scan, which passes over both.  The two families alone, in halves
-    # of the channel, each have one root there.
+    # a scan of the window, which passed over both.  The two families alone,
+    # in halves of the channel, each have one root there; the count finds
+    # the lower of the two at every length.
     lengths = [1800.0, 2300.0, 4400.0, 4700.0, 5000.0]
-    coarse = sekcja.signature(channel, lengths, refine=False)
-    fine = sekcja.signature(channel, lengths)
-    assert np.all(coarse[2:] > 2.0 * fine[2:])
+    curve = sekcja.signature(channel, lengths)
 
     def half(end):
         return Section([Plate(20, 2), Plate(70, 2), Plate(200, 2, part=(0.0, 0.5))], [90, 90],
                        start="free", end=end, E=E, nu=NU)
 
-    families = [sekcja.signature(half(end), lengths, refine=False) for end in ("symmetry", "antisymmetry")]
-    np.testing.assert_allclose(fine, np.minimum(*families), rtol=1e-4)  # steps of 10 and 5 mm across the web
-    assert np.all(fine <= coarse)
+    families = [sekcja.signature(half(end), lengths) for end in ("symmetry", "antisymmetry")]
+    np.testing.assert_allclose(curve, np.minimum(*families), rtol=1e-4)  # steps of 10 and 5 mm across the web
 
 
 def test_buckle_and_signature_release_the_gil():
-    # a long scan: a plate whose critical load lies beyond a finely stepped window
+    # a long scan: a plate so short against its integration steps (half-
+    # wavelength 12.5, steps of 5) that its stiffness, and so the count,
+    # cannot be formed, and whose critical load lies beyond a finely stepped
+    # window: the search scans the window
     s = sekcja.sections.plate(100, 1, E, NU)
     window = (0.0, 17.0, 0.0005)
-    calls = [lambda: sekcja.buckle(s, 25.0, window=window),
-             lambda: sekcja.signature(s, [25.0, 24.0], window=window, threads=1)]
+    calls = [lambda: sekcja.buckle(s, 12.5, window=window),
+             lambda: sekcja.signature(s, [12.5, 12.0], window=window, threads=1)]
     for call in calls:
         _, duration, gap = run_while_ticking(call)
         assert duration > 0.1

@@ -149,10 +149,28 @@ void symmetrise(Matrix8& K) {
         }
 }
 
+double asymmetry(const Matrix8& K) {
+    double big = 0.0, diff = 0.0;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            big = std::max(big, std::fabs(K[i][j]));
+            diff = std::max(diff, std::fabs(K[i][j] - K[j][i]));
+        }
+    return diff / big;
+}
+
+// A step so long against the rates of the system (more than about 0.6 of
+// the length on which the solutions grow by e) that its transfer matrix is
+// far from symplectic: the stiffness is then no stiffness, and the count made
+// from it no count.  The characteristic function of such a march is as far
+// from the plate's.
+constexpr double kMaxAsymmetry = 1.0E-2;
+
 bool substrip(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& K) {
     Matrix8 T;
     march_steps(a, p, X, k0, k1, xi, T);
     if (!stiffness_from_transfer(T, a.BP[p], a.HP[p], K)) return false;
+    if (!(asymmetry(K) <= kMaxAsymmetry)) return false;
     symmetrise(K);
     return true;
 }
@@ -299,18 +317,23 @@ double strip_asymmetry(const Analysis& a, int p, double X, int k0, int k1) {
     Matrix8 T, K;
     march_steps(a, p, X, k0, k1, xi, T);
     if (!stiffness_from_transfer(T, a.BP[p], a.HP[p], K)) return NAN;
-    double big = 0.0, diff = 0.0;
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) {
-            big = std::max(big, std::fabs(K[i][j]));
-            diff = std::max(diff, std::fabs(K[i][j] - K[j][i]));
-        }
-    return diff / big;
+    return asymmetry(K);
+}
+
+// The solutions across a strip grow like exp(a y) (exp(y / sqrt(R h)) on a
+// curved plate), and a transfer matrix over many such lengths loses the
+// stiffness to rounding when it is inverted.  Sub-strips span at most two of
+// them (one step at least).
+int well_conditioned_steps(const Analysis& a, int p, const ClampedBounds& cb) {
+    double d = 2.0 / cb.a;
+    if (a.R[p] != 0.0f) d = std::min(d, 1.5 * std::sqrt(std::fabs(static_cast<double>(a.R[p])) * cb.h));
+    const double n = std::floor(d / cb.step);
+    return n < 1.0 ? 1 : (n > a.KR[p] ? a.KR[p] : static_cast<int>(n));
 }
 
 int substrip_steps(const Analysis& a, int p, double X) {
     const ClampedBounds cb = clamped_bounds(a, p);
-    int lo = 0, hi = a.KR[p];
+    int lo = 0, hi = well_conditioned_steps(a, p, cb);
     if (narrow_enough(cb, cb.step * hi, X)) return hi;
     // every bound falls with the width: the largest number of steps that passes
     while (hi - lo > 1) {

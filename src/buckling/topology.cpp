@@ -98,12 +98,8 @@ NodeLayout node_layout(const Connectivity& c) {
 // local = G node, at edge e (0 start, 1 end).
 void edge_rotation(const NodeLayout& n, const PlateLink& l, int e, Mat4& G) {
     const int node = e == 0 ? l.from : l.to;
-    // The angle, its cosine and sine held in single precision, as the
-    // chain's junctions hold them: a chain given by nodes then meets the
-    // chain's own junctions (cos 90 degrees is -4.4e-8 there).
-    const float t = static_cast<float>((e == 0 ? l.angle1 : l.angle2) - n.frame[static_cast<std::size_t>(node)]);
-    const double cs = static_cast<float>(std::cos(static_cast<double>(t)));
-    const double sn = static_cast<float>(std::sin(static_cast<double>(t)));
+    const double t = (e == 0 ? l.angle1 : l.angle2) - n.frame[static_cast<std::size_t>(node)];
+    const double cs = std::cos(t), sn = std::sin(t);
     for (auto& r : G)
         for (double& v : r) v = 0.0;
     G[0][0] = 1.0;
@@ -149,17 +145,19 @@ void join(const Matrix8& K, const Matrix8& Ks, double (&M)[12][12]) {
         }
 }
 
+constexpr double kPivotFloor = 1.0E-15;
+
 // Solves the 4 x 4 system A X = B for `cols` right-hand sides (columns of B,
-// overwritten by X) by Gaussian elimination with row pivoting.  A pivot that
-// vanishes is replaced by the smallest normal multiple of the matrix's size:
-// near a root the system is as singular as the stiffness, and the large
-// solution it then gives is the one inverse iteration looks for.
+// overwritten by X) by Gaussian elimination with row pivoting.  A pivot below
+// the rounding of the matrix's size is raised to it: at a root the system is
+// as singular as the stiffness, and the large solution it then gives is the
+// one inverse iteration looks for.
 template <int C>
 void solve4(Mat4& A, double (&B)[4][C], int cols) {
     double big = 0.0;
     for (auto& r : A)
         for (double v : r) big = std::max(big, std::fabs(v));
-    const double tiny = (big > 0.0 ? big : 1.0) * 1.0E-300;
+    const double tiny = (big > 0.0 ? big : 1.0) * kPivotFloor;
     for (int k = 0; k < 4; ++k) {
         int ip = k;
         for (int i = k + 1; i < 4; ++i)
@@ -189,7 +187,7 @@ void solve4(Mat4& A, double (&B)[4][C], int cols) {
 void solve_dense(std::vector<double>& A, std::vector<double>& b, int n) {
     double big = 0.0;
     for (double v : A) big = std::max(big, std::fabs(v));
-    const double tiny = (big > 0.0 ? big : 1.0) * 1.0E-300;
+    const double tiny = (big > 0.0 ? big : 1.0) * kPivotFloor;
     const auto at = [&A, n](int i, int j) -> double& { return A[static_cast<std::size_t>(i) * n + j]; };
     for (int k = 0; k < n; ++k) {
         int ip = k;
@@ -246,7 +244,8 @@ void add_plate(const NodeLayout& nl, const PlateLink& l, const Matrix8& K, std::
 
 std::vector<int> topology_substrips(const Analysis& a, double X) {
     std::vector<int> steps(static_cast<std::size_t>(a.NR) + 1, 0);
-    for (int p = 1; p <= a.NR; ++p) steps[static_cast<std::size_t>(p)] = substrip_steps(a, p, X);
+    for (int p = 1; p <= a.NR; ++p)
+        steps[static_cast<std::size_t>(p)] = substrip_steps(a, p, X);
     return steps;
 }
 
@@ -294,18 +293,31 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
     long count = 0;
     // Every point where the count was taken, with its count: the brackets of
     // the later roots come from those of the earlier ones.
-    std::vector<std::pair<double, int>> seen;
-    const auto below = [&](double X) {
+    struct Seen {
+        double X;
+        TopologyValue v;
+        std::vector<int> steps;
+    };
+    std::vector<Seen> seen;
+    // The count at X, or -1 where it cannot be taken (a sub-strip's
+    // stiffness cannot be formed at so high a load, or the count is not
+    // guaranteed there).
+    const auto try_below = [&](double X) {
         ++count;
-        const TopologyValue v = topology_value(a, c, topology_substrips(a, X), X);
-        if (!v.ok || !v.guaranteed) throw Stop(stops::kNoCriticalLoad);
-        seen.emplace_back(X, v.below);
+        std::vector<int> steps = topology_substrips(a, X);
+        const TopologyValue v = topology_value(a, c, steps, X);
+        if (!v.ok || !v.guaranteed) return -1;
+        seen.push_back({X, v, std::move(steps)});
         return v.below;
     };
+    const auto below = [&](double X) {
+        const int j = try_below(X);
+        if (j < 0) throw Stop(stops::kNoCriticalLoad);
+        return j;
+    };
     const double start = a.XPOCZ;
+    if (!(xend > start)) return roots;
     const int j0 = below(start);
-    const bool end_counted = xend > start;
-    const int jend = end_counted ? below(xend) : j0;
     // Bisection stops at this width: two roots closer than that are one root
     // of multiplicity two to the search.
     const auto too_narrow = [&](double lo, double hi) {
@@ -313,29 +325,36 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
     };
     for (int k = 1; k <= n; ++k) {
         const int target = j0 + k;
-        if (jend < target) break;
         // The tightest bracket known: J(lo) < target <= J(hi).
         double lo = start, hi = xend;
-        int jlo = j0, jhi = jend;
-        for (const std::pair<double, int>& q : seen) {
-            if (q.second < target && q.first > lo) lo = q.first, jlo = q.second;
-            if (q.second >= target && q.first < hi) hi = q.first, jhi = q.second;
+        int jlo = j0, jhi = -1;
+        for (const Seen& q : seen) {
+            if (q.v.below < target && q.X > lo) lo = q.X, jlo = q.v.below;
+            if (q.v.below >= target && q.X <= hi) hi = q.X, jhi = q.v.below;
         }
-        // From below in doubling steps while the bracket is the whole rest of
-        // the window, since the roots sought lie low in it.
+        // None known: upwards from the highest load below, in doubling steps
+        // (the roots sought lie low in the window), up to the window's end,
+        // or as far below it as the count can be taken.
         double step = a.XKROK;
-        while (hi == xend && lo + step < xend) {
-            const double x = lo + step;
-            const int j = below(x);
+        while (jhi < 0) {
+            if (lo >= xend || too_narrow(lo, lo + step)) break;
+            const double x = std::min(lo + step, xend);
+            const int j = try_below(x);
+            if (j < 0) {
+                step = 0.5 * (x - lo);
+                continue;
+            }
             if (j >= target) {
                 hi = x;
                 jhi = j;
-                break;
+            } else {
+                lo = x;
+                jlo = j;
+                if (x >= xend) break;
+                step *= 2.0;
             }
-            lo = x;
-            jlo = j;
-            step *= 2.0;
         }
+        if (jhi < 0) break;  // fewer roots than asked for in the window
         // Down to one root in the bracket.
         while (!(jlo == target - 1 && jhi == target) && !too_narrow(lo, hi)) {
             const double x = 0.5 * (lo + hi);
@@ -359,8 +378,13 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         double offset = 0.0;
         bool have_offset = false;
         const auto fz = [&](double X) {
-            ++count;
-            const TopologyValue v = topology_value(a, c, steps, X);
+            // The bracket's ends were counted, and with these sub-strips
+            // their determinants are already known.
+            const Seen* known = nullptr;
+            for (const Seen& q : seen)
+                if (q.X == X && q.steps == steps) known = &q;
+            if (!known) ++count;
+            const TopologyValue v = known ? known->v : topology_value(a, c, steps, X);
             if (!v.ok) throw Stop(stops::kNoCriticalLoad);
             if (v.sign == 0) return 0.0;
             if (!have_offset) {
@@ -378,7 +402,9 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         b.SG1 = search_sign(b.FX1);
         bool found = false;
         double root = 0.0;
-        falsi_refine(fz, b, a.DOKL, found, root);
+        FalsiStats stats;
+        falsi_refine(fz, b, a.DOKL, found, root, &stats);
+        if (!stats.converged) throw Stop(stops::kNoConvergence);
         roots.push_back(root);
     }
     if (evaluations) *evaluations += count;
@@ -415,12 +441,14 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
     // Inverse iteration: twice solve K x = (the previous x, normalised), by
     // the same elimination as the count, the plates' interior edges first.
     for (int iter = 0; iter < 2; ++iter) {
+        // Scaled by the largest displacement, which cannot overflow.
         double norm = 0.0;
-        for (double v : xn) norm += v * v;
+        for (double v : xn) norm = std::max(norm, std::fabs(v));
         for (const PlateLink& l : c.plates)
             for (std::size_t s = 1; s + 1 < xe[static_cast<std::size_t>(l.plate)].size(); ++s)
-                for (double v : xe[static_cast<std::size_t>(l.plate)][s]) norm += v * v;
-        norm = norm > 0.0 ? 1.0 / std::sqrt(norm) : 1.0;
+                for (double v : xe[static_cast<std::size_t>(l.plate)][s]) norm = std::max(norm, std::fabs(v));
+        if (!(norm > 0.0) || !std::isfinite(norm)) throw Stop(stops::kZeroMode);
+        norm = 1.0 / norm;
         std::vector<double> KN(static_cast<std::size_t>(nl.dofs) * nl.dofs, 0.0);
         std::vector<double> rn(xn.size());
         for (std::size_t i = 0; i < xn.size(); ++i) rn[i] = xn[i] * norm;
@@ -534,6 +562,13 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
             double z[8] = {e[s][0], e[s][1], f[1] / h, f[0] / h, e[s][2], e[s][3] * b, -f[3] / (h * h), f[2] / h};
             const std::pair<int, int> range = substrip_range(a, p, n, static_cast<int>(s));
             for (int k = range.first;; ++k) {
+                if (k == range.second) {
+                    // The end edge's displacements as the stiffness solved them.
+                    z[0] = e[s + 1][0];
+                    z[1] = e[s + 1][1];
+                    z[4] = e[s + 1][2];
+                    z[5] = e[s + 1][3] * b;
+                }
                 for (int j = 1; j <= kStates; ++j) a.mode(p, j, k + 1) = z[j - 1];
                 if (k == range.second) break;
                 Matrix8 T;

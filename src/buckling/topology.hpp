@@ -61,7 +61,8 @@ TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std
 // XPOCZ up to xend: the n lowest, lowest first, each refined to DOKL (a root
 // of even multiplicity, which the determinant does not cross, is found by the
 // count alone, to the same width).  Fewer than n when the window holds fewer.
-// `evaluations` counts the assemblies.
+// `evaluations` counts the assemblies.  Stops with "BRAK ZBIEZNOSCI
+// OBCIAZENIA KRYTYCZNEGO" when a refinement does not converge.
 std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, double xend, int n,
                                    long* evaluations = nullptr);
 

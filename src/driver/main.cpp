@@ -155,6 +155,19 @@ void report_half_waves(const sekcja::Outcome& o, bool asked) {
                         "); run with --half-waves 1:" + n + " to analyse that mode\n");
 }
 
+// The count found a critical load below the one the scan refined: the scan
+// stepped over two roots closer than its step.  The results file stays the
+// scan's.
+void report_passed_over(const sekcja::Outcome& o) {
+    if (!o.buckling) return;
+    for (const sekcja::PassedOver& p : o.buckling->passed_over) {
+        const std::string n = std::to_string(p.half_waves);
+        put(stderr, "sekcja: note: the search passed over a lower critical load in " + n + " half-wave" +
+                        (p.half_waves == 1 ? "" : "s") + " over L: " + stress_text(*p.critical_stress) +
+                        " (the results file gives the one it found)\n");
+    }
+}
+
 int run(const sekcja::HalfWaveRange& hw, bool asked) {
     errno = 0;
     std::FILE* deck_in = std::fopen(kDeckFile, "rb");
@@ -209,6 +222,7 @@ int run(const sekcja::HalfWaveRange& hw, bool asked) {
         const sekcja::Outcome o = sekcja::analyse_column(*a, out, deck, hw, !asked);
         std::fflush(stdout);
         if (o.stopped && !o.stop.empty()) put(stderr, o.stop + "\n");
+        report_passed_over(o);
         report_half_waves(o, asked);
         return finish(o.stopped ? kStopped : kComplete);
     } catch (const std::bad_alloc&) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "buckling/characteristic.hpp"
+#include "buckling/count.hpp"
+#include "buckling/counted_search.hpp"
 #include "buckling/mode.hpp"
 #include "buckling/search.hpp"
 #include "buckling/topology.hpp"
@@ -126,7 +128,179 @@ float scan_end(const Analysis& a) {
     return xpole < a.XKON ? xpole : a.XKON;
 }
 
-void buckling_phase(Analysis& a, Output& out, const Connectivity* topology) {
+namespace {
+
+// The smallest single-precision value not below v.
+float float_at_least(double v) {
+    float f = static_cast<float>(v);
+    if (static_cast<double>(f) < v) f = std::nextafter(f, INFINITY);
+    return f;
+}
+
+// The characteristic function and the count of the record's current
+// half-wave number.
+struct RecordFz {
+    Analysis* a;
+    double operator()(double x) const {
+        double det;
+        FZ(*a, x, det);
+        ++a->trace.NFZ;
+        return det;
+    }
+};
+struct RecordCount {
+    const Analysis* a;
+    const Connectivity* c;
+    CountResult operator()(double x) const { return count_roots(*a, *c, x); }
+};
+using RecordSearch = CountedSearch<RecordFz, RecordCount>;
+
+RecordSearch record_search(Analysis& a, const Connectivity& c, float end) {
+    return RecordSearch(RecordFz{&a}, RecordCount{&a, &c}, a.XPOCZ, end, a.XKROK, a.DOKL);
+}
+
+// End of the window the count covers: the scan's end, or the largest
+// single-precision load below the count's limit where that comes first.
+float counted_end(const Analysis& a, float xkon) {
+    const double lim = count_limit(a);
+    if (!(lim < static_cast<double>(xkon))) return xkon;
+    float f = static_cast<float>(lim);
+    if (static_cast<double>(f) > lim) f = std::nextafter(f, 0.0f);
+    return f;
+}
+
+// The lowest root of the current half-wave number, bracketed by the count.
+// Beyond the count's limit (a strain of the order of 0.1, where one
+// integration step of some plate could buckle on its own) there is no
+// search.  Throws the stop of a refinement that does not converge.
+bool counted_lowest(Analysis& a, const Connectivity& c, float xkon, double& root) {
+    const float end = counted_end(a, xkon);
+    RecordSearch cs = record_search(a, c, end > a.XPOCZ ? end : a.XPOCZ);
+    const CountedRoot r = end > a.XPOCZ ? cs.root(1) : CountedRoot{};
+    if (r.uncounted || !(end > a.XPOCZ)) {
+        // Steps too long for a stiffness (see strip_stiffness): the scan.
+        bool found = false;
+        FalsiStats stats;
+        FALSI(RecordFz{&a}, a.XPOCZ, xkon, a.XKROK, a.DOKL, found, root, &stats);
+        if (found && !stats.converged) throw Stop(stops::kNoConvergence);
+        return found;
+    }
+    if (!r.found) return false;
+    if (!r.converged) throw Stop(stops::kNoConvergence);
+    root = r.root;
+    return true;
+}
+
+// The console's scan gives the count this many points before the count
+// brackets its first sign change instead.  Every deck whose root is nearer
+// keeps its scan evaluation for evaluation.
+constexpr long kScanPoints = 1000;
+
+// The lowest root the count finds below `X` (the scan's root, or the end of
+// what it scanned), when there is one: a root the scan passed over.
+void note_passed_over(Analysis& a, const Connectivity& c, float end, double X, std::vector<PassedOver>* out) {
+    if (out == nullptr) return;
+    RecordSearch cs = record_search(a, c, end);
+    const long nfz = a.trace.NFZ;
+    const CountedRoot r = cs.root(1);
+    a.trace.NFZ = nfz;  // the check is not the scan's work
+    if (r.found && r.converged && r.root < X) {
+        PassedOver p;
+        p.half_waves = a.M;
+        p.load_parameter = r.root;
+        out->push_back(p);
+    }
+}
+
+// The console's search of the current half-wave number: the scan and the
+// refinement of FALSI, checked and, for a far root, shortened by the count.
+bool console_search(Analysis& a, const Connectivity& c, float xkon, std::vector<PassedOver>* passed_over) {
+    a.trace.NFZ = 0;
+    RecordFz fz{&a};
+    const std::size_t noted = passed_over != nullptr ? passed_over->size() : 0;
+    const auto unnoted = [&] { return passed_over != nullptr && passed_over->size() == noted; };
+    const auto count = [&a, &c](double x) { return count_roots(a, c, x); };
+    const float cend = counted_end(a, xkon);
+    FalsiScanEnd se;
+    FalsiBracket b = falsi_scan(fz, a.XPOCZ, xkon, a.XKROK, kScanPoints, &se);
+    if (!b.found && !se.window_end) {
+        // No sign change in the first points.  Where the count covers what
+        // follows, the first sign change of the scan is the first grid
+        // interval that holds an odd number of roots, and the scan's values
+        // on it are its ends' values.
+        bool resume = true;
+        if (se.X < static_cast<double>(cend)) {
+            RecordSearch cs = record_search(a, c, cend);
+            const int below = cs.below(se.X);
+            int j = below + 1;
+            resume = below < 0;
+            if (below > 0) note_passed_over(a, c, cend, se.X, passed_over);
+            while (!resume) {
+                const RecordSearch::GridInterval g = cs.locate(j);
+                if (g.uncounted) {
+                    resume = true;
+                    break;
+                }
+                if (!g.found) {
+                    // No root up to the count's end: the scan's window ends
+                    // there too, or the scan goes on from its last point
+                    // below it, where nothing can have changed sign.
+                    if (cend >= xkon) return false;
+                    ScanGrid grid(a.XPOCZ, a.XKROK);
+                    long k = 0;
+                    while (grid.at(k + 1) <= static_cast<double>(cend)) ++k;
+                    se.X = grid.at(k);
+                    se.FX = fz(se.X);
+                    break;
+                }
+                if (g.hi < 0) {  // between the last grid point and the count's end
+                    if (cend >= xkon) return false;
+                    se.X = cs.grid_point(g.lo);
+                    se.FX = fz(se.X);
+                    break;
+                }
+                if ((g.count_hi - g.count_lo) % 2 == 0) {
+                    // an even number of roots in one step: passed over
+                    if (unnoted()) note_passed_over(a, c, cend, 1.0E300, passed_over);
+                    j = g.count_hi + 1;
+                    continue;
+                }
+                const double x1 = cs.grid_point(g.lo), x2 = cs.grid_point(g.hi);
+                const double f1 = fz(x1), f2 = fz(x2);
+                if (search_sign(f1) == search_sign(f2)) {  // the count and the sign disagree
+                    se.X = x1;
+                    se.FX = f1;
+                    break;
+                }
+                b.found = true;
+                b.X1 = x1;
+                b.FX1 = f1;
+                b.X2 = x2;
+                b.FX2 = f2;
+                b.SG1 = search_sign(f1);
+                break;
+            }
+        }
+        if (!b.found) b = falsi_scan(fz, a.XPOCZ, xkon, a.XKROK, -1, nullptr, &se);
+    }
+    if (!b.found) return false;
+    bool ZNAL = false;
+    FalsiStats stats;
+    falsi_refine(fz, b, a.DOKL, ZNAL, a.PIER, &stats);
+    a.trace.FALSI_refine_passes = stats.refine_passes;
+    // Did the scan pass over a lower root?
+    if (unnoted() && b.X2 <= static_cast<double>(cend)) {
+        const CountResult at1 = count(b.X1), at2 = count(b.X2);
+        if (at1.guaranteed && at2.guaranteed && (at1.below > 0 || at2.below > 1))
+            note_passed_over(a, c, cend, a.PIER, passed_over);
+    }
+    return ZNAL;
+}
+
+}  // namespace
+
+void buckling_phase(Analysis& a, Output& out, RootSearch how, std::vector<PassedOver>* passed_over,
+                    const Connectivity* topology) {
     SZTYWNOSC(a);
     DOKRYTYCZ(a, a.EPS0);
     for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
@@ -144,31 +318,26 @@ void buckling_phase(Analysis& a, Output& out, const Connectivity* topology) {
                       kStates,
                   0.0f);
     const float xkon = scan_end(a);
+    const Connectivity chain = chain_connectivity(a);
     a.M = a.MPOCZ;
     for (int pass = 1; pass <= passes; ++pass) {
         for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
 
         bool ZNAL = false;
-        FalsiStats stats;
-        a.trace.NFZ = 0;
         if (topology) {
-            // Any topology: the roots bracketed by the count, up to where
-            // the count holds.
-            const std::vector<double> roots =
-                topology_roots(a, *topology, std::min(static_cast<double>(xkon), count_limit(a)), 1, &a.trace.NFZ);
+            // Any topology: the lowest root bracketed by the count, up to
+            // where the count holds.
+            a.trace.NFZ = 0;
+            const std::vector<double> roots = topology_roots(a, *topology, counted_end(a, xkon), 1, &a.trace.NFZ);
             ZNAL = !roots.empty();
             a.PIER = ZNAL ? roots[0] : 0.0;
+        } else if (how == RootSearch::count) {
+            a.trace.NFZ = 0;
+            a.PIER = 0.0;
+            ZNAL = counted_lowest(a, chain, xkon, a.PIER);
         } else {
-            FALSI(
-                [&a](double x) {
-                    double det;
-                    FZ(a, x, det);
-                    ++a.trace.NFZ;
-                    return det;
-                },
-                a.XPOCZ, xkon, a.XKROK, a.DOKL, ZNAL, a.PIER, &stats);
+            ZNAL = console_search(a, chain, xkon, passed_over);
         }
-        a.trace.FALSI_refine_passes = stats.refine_passes;
         if (ZNAL) {
             a.EPSX = static_cast<float>(a.PIER) * a.EPS0;
             if (topology)
@@ -238,6 +407,8 @@ BucklingResult buckling_result(const Analysis& a, bool isotropic) {
     r.eps0 = a.EPS0;
     r.strain = a.EPSX;
     if (isotropic) r.critical_stress = std::ldexp(a.E1[a.NPL][1] * a.EPSX, -a.stress_exp);
+    r.load_parameters = {r.load_parameter};
+    if (r.critical_stress) r.critical_stresses = {*r.critical_stress};
     for (int m = a.MPOCZ, pass = 1; pass <= (a.MKON - a.MPOCZ + a.MKROK) / a.MKROK; ++pass, m += a.MKROK)
         r.searched.push_back({m, a.PIERM_found[m], a.PIERM_found[m] ? a.PIERM[m] : 0.0});
     for (int i = 1; i <= a.NR; ++i) {
@@ -271,90 +442,50 @@ CoefficientsResult coefficients_result(const Analysis& a) {
     return c;
 }
 
-namespace {
-
-// The smallest single-precision value not below v.
-float float_at_least(double v) {
-    float f = static_cast<float>(v);
-    if (static_cast<double>(f) < v) f = std::nextafter(f, INFINITY);
-    return f;
-}
-
-}  // namespace
-
 MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     MemberResult r;
     r.half_waves = a.MMOD[1];
     r.load_parameter = a.PMOD[1];
-    const auto fz = [&a](double x) {
-        double det;
-        FZ(a, x, det);
-        return det;
-    };
-    // The search goes on only from a range whose last half-wave number holds
-    // its lowest root.
-    bool falling = a.PIERM_found[a.MKON] && a.MKON == a.MMOD[1];
+    const Connectivity chain = chain_connectivity(a);
     const float xkon = scan_end(a);
-    // The previous half-wave number's root lies in [lo, hi]: known exactly,
-    // or only by its scan bracket while it waits to be refined.  A root is
-    // refined only where it decides something: the last one of the falling
-    // run (the member's value), or one too close to the next to compare by
-    // brackets.  The refinement of a bracket gives the same root whenever it
-    // is done, so each root is the one the range 1..M finds.
-    double lo = a.PIERM[a.MKON], hi = a.PIERM[a.MKON];
-    FalsiBracket pending;
-    int pending_M = 0;
-    const auto set_half_waves = [&a](int M) {
-        for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(M) * a.PI) * a.BP[i]) / a.L;
-    };
-    const auto refine = [&](const FalsiBracket& b, int M) {
-        set_half_waves(M);
-        bool found = false;
-        double root = 0.0;
-        falsi_refine(fz, b, a.DOKL, found, root);
-        return root;
-    };
-    for (int M = a.MKON + 1; falling && M <= kMaxHalfWaves; ++M) {
+    int last = a.MKON;
+    for (int M = a.MKON + 1; M <= kMaxHalfWaves; ++M) {
         if (a.L / static_cast<float>(M) < shortest) break;
-        set_half_waves(M);
-        // Only a root below the previous one matters, and the scan finds the
-        // lowest sign change first: the window ends at the first scan point
-        // at or above the previous root (a scan point itself when only its
-        // bracket is known), so a lower root, if there is one, is found with
-        // the very bracket of the whole window.
-        const double cap = pending_M != 0 ? hi : hi + static_cast<double>(a.XKROK) * (1.0 + 1.0E-9);
-        const float end = std::min(float_at_least(cap), xkon);
-        const FalsiBracket b = falsi_scan(fz, a.XPOCZ, end, a.XKROK);
-        if (!b.found) break;  // no root below the previous one: the first rise
-        if (b.X2 < lo) {
-            // A whole scan step below the previous root: certainly lower.
-            pending = b;
-            pending_M = M;
-            lo = b.X1;
-            hi = b.X2;
-            continue;
+        last = M;
+        a.M = M;
+        for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(M) * a.PI) * a.BP[i]) / a.L;
+        // Only a root below the lowest so far matters: one count there tells
+        // whether there is one.
+        const double lowest = r.load_parameter;
+        const float end = std::min(float_at_least(lowest), counted_end(a, xkon));
+        double root = 0.0;
+        bool found = false;
+        if (static_cast<double>(end) >= lowest) {
+            const CountResult c = count_roots(a, chain, lowest);
+            if (c.guaranteed && c.below == 0) continue;
+            // The root on the scan's grid, refined as the scan refines it.
+            RecordSearch cs = record_search(a, chain, end);
+            const CountedRoot cr = cs.root(1);
+            found = cr.found && cr.converged;
+            root = cr.root;
+        } else {
+            // Beyond the count's limit: the scan up to the lowest root so far.
+            const auto fz = [&a](double x) {
+                double det;
+                FZ(a, x, det);
+                return det;
+            };
+            const FalsiBracket b = falsi_scan(fz, a.XPOCZ, float_at_least(lowest), a.XKROK);
+            falsi_refine(fz, b, a.DOKL, found, root);
         }
-        // As close as a scan step: the roots themselves decide.
-        if (pending_M != 0) {
-            lo = hi = refine(pending, pending_M);
-            r.half_waves = pending_M;
-            r.load_parameter = lo;
-            pending_M = 0;
+        if (found && root < lowest) {
+            r.half_waves = M;
+            r.load_parameter = root;
         }
-        const double root = refine(b, M);
-        falling = root < lo;
-        if (!falling) break;
-        lo = hi = root;
-        r.half_waves = M;
-        r.load_parameter = root;
     }
-    if (pending_M != 0) {
-        r.half_waves = pending_M;
-        r.load_parameter = refine(pending, pending_M);
-    }
-    // Still falling when the search ended at 50 or at the shortest half-wavelength.
-    r.capped = falling && (r.half_waves == kMaxHalfWaves ||
-                           a.L / static_cast<float>(r.half_waves + 1) < shortest);
+    // The lowest root at the last half-wave number searched (50, or the
+    // shortest half-wavelength): the member's value may be lower still.
+    r.capped = last > a.MKON && r.half_waves == last;
     r.strain = static_cast<float>(static_cast<double>(a.EPS0) * r.load_parameter);
     if (isotropic) r.critical_stress = std::ldexp(a.E1[a.NPL][1] * r.strain, -a.stress_exp);
     return r;
@@ -376,8 +507,14 @@ void build_section(Analysis& a, float L, float A, float B, float HA, float HB, f
 void SEKCJA(Analysis& a, Output& out, Outcome& o, float L, float A, float B, float HA, float HB, float E,
             float NI, float SIGY, const HalfWaveRange& half_waves) {
     build_section(a, L, A, B, HA, HB, E, NI, SIGY, half_waves);
-    buckling_phase(a, out);
+    std::vector<PassedOver> passed_over;
+    buckling_phase(a, out, RootSearch::scan, &passed_over);
     o.buckling = buckling_result(a, true);
+    for (PassedOver& p : passed_over) {
+        p.critical_stress = std::ldexp(
+            a.E1[a.NPL][1] * static_cast<float>(static_cast<double>(a.EPS0) * p.load_parameter), -a.stress_exp);
+        o.buckling->passed_over.push_back(p);
+    }
     coefficients_phase(a);
     o.coefficients = coefficients_result(a);
     o.capacity.emplace();
@@ -409,18 +546,49 @@ void run_deck(Analysis& a, Output& out, const Deck& d) {
     if (o.stopped) throw Stop(o.stop);
 }
 
-Outcome buckle(Analysis& a, Output& out, const Section& s) {
+namespace {
+
+// The `modes` lowest roots of the governing half-wave number (MMOD(1)), by
+// count; the first is PMOD(1).  Changes LAM.
+void lowest_loads(Analysis& a, int modes, bool isotropic, BucklingResult& r, const Connectivity* topology) {
+    r.load_parameters.assign(static_cast<std::size_t>(modes), std::nan(""));
+    r.load_parameters[0] = a.PMOD[1];
+    r.critical_stresses.clear();
+    if (modes > 1 && topology) {
+        a.M = a.MMOD[1];
+        for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
+        const std::vector<double> roots = topology_roots(a, *topology, counted_end(a, scan_end(a)), modes);
+        for (std::size_t j = 1; j < roots.size(); ++j) r.load_parameters[j] = roots[j];
+    } else if (modes > 1) {
+        a.M = a.MMOD[1];
+        for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
+        const Connectivity chain = chain_connectivity(a);
+        RecordSearch cs = record_search(a, chain, counted_end(a, scan_end(a)));
+        for (int j = 2; j <= modes; ++j) {
+            const CountedRoot cr = cs.root(j);
+            if (!cr.found) break;
+            if (!cr.converged) throw Stop(stops::kNoConvergence);
+            r.load_parameters[static_cast<std::size_t>(j - 1)] = cr.root;
+        }
+    }
+    if (isotropic)
+        for (double x : r.load_parameters)
+            r.critical_stresses.push_back(std::ldexp(
+                a.E1[a.NPL][1] * static_cast<float>(static_cast<double>(a.EPS0) * x), -a.stress_exp));
+}
+
+}  // namespace
+
+Outcome buckle(Analysis& a, Output& out, const Section& s, int modes) {
     check_section(s);
+    if (modes < 1 || modes > 10) throw SectionError("modes = " + std::to_string(modes) + " must be 1 to 10");
     Outcome o;
     try {
         build_section(a, s);
-        if (has_nodes(s)) {
-            const Connectivity c = section_connectivity(s);
-            buckling_phase(a, out, &c);
-        } else {
-            buckling_phase(a, out);
-        }
+        const Connectivity topology = has_nodes(s) ? section_connectivity(s) : Connectivity();
+        buckling_phase(a, out, RootSearch::count, nullptr, has_nodes(s) ? &topology : nullptr);
         o.buckling = buckling_result(a, is_isotropic(s));
+        lowest_loads(a, modes, is_isotropic(s), *o.buckling, has_nodes(s) ? &topology : nullptr);
         coefficients_phase(a);
         o.coefficients = coefficients_result(a);
     } catch (const Stop& stop) {
@@ -430,12 +598,29 @@ Outcome buckle(Analysis& a, Output& out, const Section& s) {
     return o;
 }
 
-Outcome buckle(const Section& s) {
+Outcome buckle(const Section& s, int modes) {
     check_section(s);
     NullSink none;
     Output out(none, none, std::string());
     auto a = make_analysis();
-    return buckle(*a, out, s);
+    return buckle(*a, out, s, modes);
+}
+
+int count_below(const Section& s, int half_waves, double X) {
+    check_section(s);
+    if (half_waves < 1 || half_waves > kMaxHalfWaves)
+        throw SectionError("half_waves = " + std::to_string(half_waves) + " must be 1 to 50");
+    auto ap = make_analysis();
+    Analysis& a = *ap;
+    build_section(a, s);
+    SZTYWNOSC(a);
+    DOKRYTYCZ(a, a.EPS0);
+    for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
+    a.M = half_waves;
+    for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
+    if (!(X <= count_limit(a))) return -1;
+    const CountResult c = has_nodes(s) ? count_roots(a, section_connectivity(s), X) : count_roots(a, X);
+    return c.guaranteed ? c.below : -1;
 }
 
 }  // namespace sekcja

@@ -31,20 +31,29 @@ Outcome analyse_column(Analysis& a, Output& out, const Deck& deck, const HalfWav
 void run_deck(Analysis& a, Output& out, const Deck& deck);
 
 // The buckling analysis of any section: check_section (throws SectionError),
-// laminate stiffness, pre-buckling state, the critical-load search for every
-// half-wave number of s.half_waves, the governing mode, and its post-buckling
-// coefficients.  A stop is returned in the outcome with what was computed
-// before it.  Keeps no global state; several calls may run at once.
-Outcome buckle(const Section& s);
-Outcome buckle(Analysis& a, Output& out, const Section& s);
+// laminate stiffness, pre-buckling state, the critical-load search by count
+// for every half-wave number of s.half_waves, the governing mode, the
+// `modes` (1..10) lowest loads of the governing half-wave number, and the
+// mode's post-buckling coefficients.  A stop is returned in the outcome with
+// what was computed before it.  Keeps no global state; several calls may run
+// at once.
+Outcome buckle(const Section& s, int modes = 1);
+Outcome buckle(Analysis& a, Output& out, const Section& s, int modes = 1);
+
+// The number of buckling loads below the load parameter X of a section with
+// `half_waves` half-waves over its length (check_section first, throws
+// SectionError).  Returns -1 when X lies beyond the load up to which the
+// count is guaranteed (count_limit).
+int count_below(const Section& s, int half_waves, double X);
 
 // The member's critical load over several half-waves, on a record that has
-// been through the buckling phase of a range first = 1, step = 1: the search
-// goes on with the half-wave numbers after the range while the root keeps
-// falling, and ends at the first rise, at 50 half-waves, or where the
-// half-wavelength L/M would fall below `shortest` (a tenth of the narrowest
-// wall, say), whichever comes first.  Each root is the one the range
-// 1..M would find.  Changes LAM.
+// been through the buckling phase of a range first = 1, step = 1: every
+// half-wave number after the range up to 50, or until the half-wavelength
+// L/M would fall below `shortest` (a tenth of the narrowest wall, say).  One
+// count at the lowest root so far tells whether a half-wave number buckles
+// lower; only those that do are searched, by count.  Each root is the one
+// the range 1..M finds where that range's scan passed over no root.  Changes
+// LAM.
 MemberResult member_search(Analysis& a, float shortest, bool isotropic);
 
 // ---- the phases of SEKCJA -----------------------------------------------------
@@ -72,11 +81,29 @@ int stress_scale_exponent(float E);
 // NI21 and the fibre angles in radians, and sets the reference strain EPS0 of
 // plate NPL.  Used by build_section; also for sections assembled by hand.
 void validate_section(Analysis& a);
+// How the critical load of each half-wave number is searched.
+enum class RootSearch {
+    // The console's: the scan of the window and the refinement of its first
+    // sign change (the results of the method, to the bit).  The count checks
+    // it: a lower root the scan passed over is noted, a scan that found no
+    // sign change in its first points is continued by the count, which
+    // brackets the same first sign change at once, and a window the count
+    // finds empty ends at once.
+    scan,
+    // Each root bracketed by the count and refined on the characteristic
+    // function: no root is passed over; a refinement that does not converge
+    // is a stop.
+    count,
+};
+
 // Stiffness, pre-buckling state, the critical-load search and mode for every
-// half-wave number of the range, and the governing mode.  With `topology`
-// (a section given by nodes) the search and the mode are those of the
-// section's assembled stiffness (buckling/topology.hpp).
-void buckling_phase(Analysis& a, Output& out, const Connectivity* topology = nullptr);
+// half-wave number of the range, and the governing mode.  With `passed_over`
+// (RootSearch::scan), the lower roots the scan passed over, with their
+// half-wave numbers.  With `topology` (a section given by nodes) the roots
+// are bracketed by the count and refined on the assembled stiffness, and the
+// mode is its null vector (buckling/topology.hpp), whatever `how` says.
+void buckling_phase(Analysis& a, Output& out, RootSearch how = RootSearch::scan,
+                    std::vector<PassedOver>* passed_over = nullptr, const Connectivity* topology = nullptr);
 // End of the critical-load scan: XKON, or the largest single-precision load
 // parameter below the pole of the pre-buckling stretch factor 1 - EPS0*s*X of
 // the most compressed fibre, whichever is smaller.  Needs EPS0 and the edge

@@ -27,6 +27,14 @@ struct PlateMode {
     std::vector<double> states;
 };
 
+// A critical load lower than the one the console's scan refined, which the
+// scan passed over (two roots closer than its step) and the count found.
+struct PassedOver {
+    int half_waves = 0;
+    double load_parameter = 0.0;
+    std::optional<float> critical_stress;  // for isotropic sections
+};
+
 struct BucklingResult {
     double load_parameter = 0.0;  // critical load parameter X (units of eps0)
     int half_waves = 0;           // half-wave number of the governing mode
@@ -37,6 +45,14 @@ struct BucklingResult {
     std::optional<float> critical_stress;
     std::vector<HalfWaveRoot> searched;
     std::vector<PlateMode> mode;
+    // The lowest buckling loads of the governing half-wave number, lowest
+    // first (as many as asked for; NaN where the window holds fewer); the
+    // first is load_parameter.  Critical stresses as critical_stress, for
+    // isotropic sections.
+    std::vector<double> load_parameters;
+    std::vector<float> critical_stresses;
+    // Lower roots the console's scan passed over (empty for the search by count).
+    std::vector<PassedOver> passed_over;
 };
 
 // Post-buckling coefficients of the governing mode (energies in the caller's

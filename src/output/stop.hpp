@@ -26,6 +26,8 @@ inline const char* const kLayers = "BLAD W LICZBIE WARSTW";
 inline const char* const kThickness = "BLAD W GRUBOSCI WARSTW";
 inline const char* const kDeterminant = "WYZNACZNIK";
 inline const char* const kNoCriticalLoad = "BRAK OBCIAZENIA KRYTYCZNEGO";
+// The refinement of a bracketed critical load did not meet its tolerance.
+inline const char* const kNoConvergence = "BRAK ZBIEZNOSCI OBCIAZENIA KRYTYCZNEGO";
 inline const char* const kPoints = "4444";
 inline const char* const kEigen = "BLAD W WARTOSCIACH WLASNYCH";
 inline const char* const kZeroMode = "BLAD W POSTACI WYBOCZENIA";

@@ -3,7 +3,9 @@
 // sections against plate theory and symmetry, the count against the roots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "buckling/count.hpp"
@@ -82,9 +84,8 @@ TEST(Topology, AChainGivenByNodesBucklesAsTheChain) {
         ASSERT_FALSE(nodes.stopped) << nodes.stop;
         const double x = chain.buckling->load_parameter;
         EXPECT_NEAR(nodes.buckling->load_parameter, x, 1e-6 * x);
-        std::printf("%s: chain %.12g nodes %.12g  eta %g %g\n", c.what, x, nodes.buckling->load_parameter,
-                    chain.coefficients ? chain.coefficients->ETA : -1.0f,
-                    nodes.coefficients ? nodes.coefficients->ETA : -1.0f);
+        ASSERT_TRUE(chain.coefficients && nodes.coefficients);
+        EXPECT_NEAR(nodes.coefficients->ETA, chain.coefficients->ETA, 1e-4 * std::fabs(chain.coefficients->ETA));
         // The same deflection, plate by plate: both are scaled to a largest
         // deflection of +2 (the thickness), which of a symmetric section's
         // two equal extremes that is being a matter of rounding.
@@ -102,6 +103,111 @@ TEST(Topology, AChainGivenByNodesBucklesAsTheChain) {
             const std::size_t n = a.size() / 8;
             for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(sign * b[4 * n + k], a[4 * n + k], 1e-4 * 2.0);
         }
+    }
+}
+
+// An I section 200 x 100 x 2 x 3 given by nodes (flanges split at the web),
+// free at the four tips; and a cruciform of four arms 50 x 2.
+Section i_section(float L) {
+    Section s;
+    s.length = L;
+    s.nodes = {{0.0f, 0.0f}, {0.0f, 200.0f}, {-50.0f, 0.0f}, {50.0f, 0.0f}, {-50.0f, 200.0f}, {50.0f, 200.0f}};
+    s.plate_nodes = {{1, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}};
+    s.plates = {steel(200.0f, 2.0f), steel(50.0f, 3.0f, 1, 1, 6), steel(50.0f, 3.0f, 1, 1, 6),
+                steel(50.0f, 3.0f, 1, 1, 6), steel(50.0f, 3.0f, 1, 1, 6)};
+    s.reference = 1;
+    return s;
+}
+
+Section cruciform(float L) {
+    Section s;
+    s.length = L;
+    s.nodes = {{0.0f, 0.0f}, {50.0f, 0.0f}, {0.0f, 50.0f}, {-50.0f, 0.0f}, {0.0f, -50.0f}};
+    s.plate_nodes = {{1, 2}, {1, 3}, {1, 4}, {1, 5}};
+    s.plates.assign(4, steel(50.0f, 2.0f));
+    return s;
+}
+
+// The n lowest roots of the governing half-wave number, and the count just
+// below and just above each: it rises by the roots there and nowhere between.
+TEST(Topology, CountsAgreeWithTheLowestRoots) {
+    const struct {
+        const char* what;
+        Section s;
+        int n;
+        bool pair;  // the lowest root is double (a doubly symmetric member)
+    } cases[] = {
+        {"I section, local", i_section(150.0f), 4, false},
+        {"I section, member", i_section(3000.0f), 4, false},
+        {"cruciform, torsion and the arms", cruciform(500.0f), 3, false},
+        {"cruciform, flexure about either axis", cruciform(5000.0f), 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto a = make_analysis();
+        NullSink none;
+        Output out(none, none, std::string());
+        const Outcome o = buckle(*a, out, c.s);
+        ASSERT_FALSE(o.stopped) << o.stop;
+        const Connectivity conn = section_connectivity(c.s);
+        const double end = std::min(static_cast<double>(scan_end(*a)), count_limit(*a));
+        const std::vector<double> roots = topology_roots(*a, conn, end, c.n);
+        ASSERT_EQ(static_cast<int>(roots.size()), c.n);
+        EXPECT_EQ(roots[0], o.buckling->load_parameter);
+        const auto among = [&roots](double x) {
+            return static_cast<int>(std::count_if(roots.begin(), roots.end(), [x](double r) { return r < x; }));
+        };
+        for (int k = 0; k < c.n; ++k) {
+            const double r = roots[static_cast<std::size_t>(k)];
+            if (k > 0) EXPECT_GE(r, roots[static_cast<std::size_t>(k - 1)]);
+            const double lo = r * (1.0 - 1e-6), hi = r * (1.0 + 1e-6);
+            EXPECT_EQ(count_roots(*a, conn, lo).below, among(lo)) << "root " << k << " at " << r;
+            if (among(hi) < c.n)
+                EXPECT_EQ(count_roots(*a, conn, hi).below, among(hi)) << "root " << k << " at " << r;
+            else
+                EXPECT_GE(count_roots(*a, conn, hi).below, c.n) << "root " << k << " at " << r;
+        }
+        if (c.pair)
+            EXPECT_NEAR(roots[1], roots[0], 1e-9 * roots[0]);
+        else
+            EXPECT_GT(roots[1], roots[0] * (1.0 + 1e-6));
+    }
+}
+
+// A plate between two nodes: the simply supported plate's k = 4 at L = b and
+// (1 + 4)^2 / 4 = 6.25 at L = b/2, the clamped-fixed one above both.
+TEST(Topology, APlateBetweenTwoNodes) {
+    const struct {
+        const char* what;
+        Edge edge;
+        float L;
+        double k;
+    } cases[] = {
+        {"simple, L = b", Edge::simple, 100.0f, 4.0},
+        {"simple, L = b/2", Edge::simple, 50.0f, 6.25},
+        {"clamped, L = 2b/3", Edge::clamped_fixed, 66.7f, 6.97},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Section s;
+        s.length = c.L;
+        s.nodes = {{0.0f, 0.0f}, {0.0f, 100.0f}};
+        s.plate_nodes = {{1, 2}};
+        s.plates = {steel(100.0f, 0.5f, 1, 1, 40)};
+        s.node_edges = {{1, c.edge}, {2, c.edge}};
+        const Outcome o = buckle(s);
+        ASSERT_FALSE(o.stopped) << o.stop;
+        EXPECT_NEAR(o.buckling->load_parameter, c.k, 2e-3 * c.k);
+        ASSERT_TRUE(o.coefficients.has_value());
+        // The mode: no deflection at the supported edges, the largest one the
+        // plate's thickness.
+        const PlateMode& m = o.buckling->mode[0];
+        const std::size_t n = m.eta.size();
+        EXPECT_NEAR(m.states[4 * n], 0.0, 1e-6);
+        EXPECT_NEAR(m.states[4 * n + n - 1], 0.0, 1e-6);
+        double wmax = 0.0;
+        for (std::size_t k = 0; k < n; ++k) wmax = std::max(wmax, m.states[4 * n + k]);
+        EXPECT_FLOAT_EQ(static_cast<float>(wmax), 0.5f);
     }
 }
 

@@ -22,6 +22,18 @@ struct BadSection {
     const char* says;  // a part of the message: where, and which field
 };
 
+// `good` spoilt as the case says: check_section must refuse it, saying so.
+Section refused(Section s, const BadSection& c) {
+    c.spoil(s);
+    try {
+        check_section(s);
+        ADD_FAILURE() << "accepted";
+    } catch (const SectionError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    return s;
+}
+
 TEST(SectionCheck, NamesThePlateAndTheField) {
     const BadSection cases[] = {
         {"negative width", [](Section& s) { s.plates[1].width = -1.0f; }, "plate 2: width = -1"},
@@ -68,14 +80,7 @@ TEST(SectionCheck, NamesThePlateAndTheField) {
     };
     for (const BadSection& c : cases) {
         SCOPED_TRACE(c.what);
-        Section s = steel_box();
-        c.spoil(s);
-        try {
-            check_section(s);
-            ADD_FAILURE() << "accepted";
-        } catch (const SectionError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
-        }
+        const Section s = refused(steel_box(), c);
         // The analysis refuses it the same way, before it starts.
         EXPECT_THROW(buckle(s), SectionError);
     }
@@ -141,14 +146,7 @@ TEST(SectionCheck, NamesTheNodeOrPlateOfABadTopology) {
     };
     for (const BadSection& c : cases) {
         SCOPED_TRACE(c.what);
-        Section s = i_by_nodes();
-        c.spoil(s);
-        try {
-            check_section(s);
-            ADD_FAILURE() << "accepted";
-        } catch (const SectionError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
-        }
+        refused(i_by_nodes(), c);
     }
     EXPECT_NO_THROW(check_section(i_by_nodes()));
     // A closed cell is one piece; a curved plate whose width is its arc passes.
