@@ -113,18 +113,19 @@ class _Frame:
     to the global part and to the distortional part."""
 
     def __init__(self, result):
-        from dataclasses import replace
+        from types import SimpleNamespace
         from .plot import section_geometry
         # The points and, at each, where a unit transverse in-plane
-        # displacement (v) and a unit deflection (w) move it.
+        # displacement (v) and a unit deflection (w) move it: the drawing's
+        # geometry of a mode that is all v, then all w.
         unit = []
         for comp in (1, 4):
             mode = []
             for pm in result.mode:
                 states = np.zeros_like(np.asarray(pm.states, dtype=float))
                 states[comp] = 1.0
-                mode.append(replace(pm, states=states))
-            unit.append(section_geometry(replace(result, mode=mode)))
+                mode.append(SimpleNamespace(eta=pm.eta, states=states))
+            unit.append(section_geometry(SimpleNamespace(section=result.section, mode=mode)))
         geo = [(x, y) for x, y, _, _ in unit[0]]
         self.tangent = (np.concatenate([g[2] for g in unit[0]]), np.concatenate([g[3] for g in unit[0]]))
         self.normal = (np.concatenate([g[2] for g in unit[1]]), np.concatenate([g[3] for g in unit[1]]))

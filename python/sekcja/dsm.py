@@ -136,6 +136,9 @@ MODES = 3
 MAX_MODES = 10
 #: Higher modes are looked for up to this factor times the lowest.
 HIGHEST = 4.0
+#: Where the lowest modes at the member's length hold no global one, the
+#: MAX_MODES lowest up to this factor times the lowest are looked at.
+FARTHEST = 25.0
 #: Lengths of the signature curve per decade, and its shortest length as a
 #: fraction of the widest plate.
 PER_DECADE = 12
@@ -162,21 +165,22 @@ class Curve:
             return np.fmin.reduce(np.where(pick, self.stresses, np.nan), axis=1)
 
 
-def _mode_list(section, length, n):
+def _mode_list(section, length, n, highest=None):
     """[(critical stress, label)] of the n lowest modes of `section` at the
     half-wavelength `length` (one half-wave; fewer where fewer are found up to
-    HIGHEST times the lowest), lowest first."""
+    `highest`, default HIGHEST, times the lowest), lowest first."""
     from .classify import classify
     from .section import buckle
+    highest = HIGHEST if highest is None else highest
     if _counted(buckle):
-        return _counted_modes(section, length, n)
+        return _counted_modes(section, length, n, highest)
     r = buckle(section, length)
     if not r.ok:
         return []
     out = [(r.critical_stress, classify(r).label)]
     per_unit = r.critical_stress / r.load_parameter
     x = r.load_parameter
-    top = HIGHEST * x
+    top = highest * x
     for _ in range(1, n):
         # the next root up: a scan that starts just above the last one
         if not x * (1.0 + 1e-6) < top:
@@ -195,7 +199,7 @@ def _counted(buckle) -> bool:
     return "modes" in inspect.signature(buckle).parameters
 
 
-def _counted_modes(section, length, n):
+def _counted_modes(section, length, n, highest):
     """_mode_list by buckle(modes=n): the n lowest loads at once, and the mode
     of each higher one from a window that holds it alone (from halfway
     between it and the one below, to just above it)."""
@@ -208,7 +212,7 @@ def _counted_modes(section, length, n):
     stresses = list(r.critical_stresses)[:len(xs)]
     out = [(stresses[0], classify(r).label)]
     for k in range(1, len(xs)):
-        if xs[k] > HIGHEST * xs[0]:
+        if xs[k] > highest * xs[0]:
             break
         if xs[k] - xs[k - 1] <= 1e-9 * xs[k]:
             out.append((stresses[k], out[-1][1]))   # a double root: the same kind
@@ -356,8 +360,14 @@ def classical_lateral_torsional(section, length) -> float:
 
 
 def _length(v, name="length"):
-    from .section import _length as checked
-    return checked(v, name)
+    """A member's length: a positive number, finite in single precision (as
+    the analysis takes it)."""
+    if isinstance(v, bool) or not isinstance(v, (int, float, np.integer, np.floating)):
+        raise ValueError(f"{name} = {v!r} must be a number")
+    v = float(v)
+    if not (v > 0.0 and abs(v) < 3.4e38):
+        raise ValueError(f"{name} = {v!r} must be a positive finite number")
+    return v
 
 
 def _material(section):
@@ -516,8 +526,9 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
                      f"it appears, {Ld:g}; its value there is taken")
     rows = list(zip(curve.stresses[-1], curve.labels[-1]))
     fe = min((v for v, n in rows if n == "global"), default=math.nan)
-    if not math.isfinite(fe) and modes < MAX_MODES:
-        fe = _lowest(_mode_list(section, L, MAX_MODES), "global", scale)
+    if not math.isfinite(fe):
+        # a short member: its global mode lies far above the lowest ones
+        fe = _lowest(_mode_list(section, L, MAX_MODES, FARTHEST), "global", scale)
     if beam is not None and not fe <= BEAM_ABOVE * beam:
         finer = _global_near(section, L, beam / scale)
         if finer is not None and not scale * finer >= fe:
@@ -587,8 +598,9 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
       where no mode is distortional, none (the distortional strength is left
       out).  A note says which.
     - Pcre: the lowest global mode at the member's length (one half-wave);
-      where none of the MAX_MODES lowest is global, the classical
-      flexural-torsional load (classical_global), with a note.
+      where no mode up to FARTHEST times the lowest (MAX_MODES at most) is
+      global, the classical flexural-torsional load (classical_global), with
+      a note.
 
     Raises ValueError for fy or a length that is not a positive finite
     number, a laminate, plates of different materials, a section cut at a
@@ -618,10 +630,12 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         Pcre = A * fe
     elif classical is not None:
         Pcre = classical.lowest
-        notes.append(f"global: none of the {MAX_MODES} lowest modes at the member's length is "
-                     "global; Pcre is the classical flexural-torsional load")
+        notes.append(f"global: no mode at the member's length up to {FARTHEST:g} times the lowest "
+                     f"({MAX_MODES} at most) is global; Pcre is the classical flexural-torsional "
+                     "load")
     else:
-        raise ValueError(f"none of the {MAX_MODES} lowest modes at the member's length is global")
+        raise ValueError(f"no mode at the member's length up to {FARTHEST:g} times the lowest "
+                         f"({MAX_MODES} at most) is global")
     strengths, governs = _strengths(Py, Pcre, A * fl, None if fd is None else A * fd,
                                     global_compression, distortional_compression)
     Pne = strengths["global"].value
@@ -673,8 +687,10 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
     fibre (the fibre of the largest relative stress; first yield in tension
     is not looked at).  Mcrl, Mcrd and Mcre are the local and distortional
     minima and the lowest global (lateral-torsional) mode at the member's
-    length, found as in compression(), with the same notes; where no mode of
-    the MAX_MODES lowest at the member's length is global, ValueError.  Uniform
+    length, found as in compression(), with the same notes; where no mode at
+    the member's length up to FARTHEST times the lowest is global, the
+    classical lateral-torsional moment (classical_lateral_torsional) with a
+    note, or ValueError where that formula does not hold.  Uniform
     moment, simply supported ends, Cb = 1.
 
     Raises ValueError as compression() does, and for a stress pattern that
@@ -696,8 +712,14 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
         beam = None
     curve, fl, Ll, fd, Ld, fe, notes = _critical(section, L, fy, smax, modes, threads, "moment",
                                                  beam=beam)
+    if not math.isfinite(fe) and beam is not None:
+        fe = beam
+        notes.append(f"global: no mode at the member's length up to {FARTHEST:g} times the lowest "
+                     f"({MAX_MODES} at most) is global; Mcre is the classical lateral-torsional "
+                     "moment")
     if not math.isfinite(fe):
-        raise ValueError(f"none of the {MAX_MODES} lowest modes at the member's length is global")
+        raise ValueError(f"no mode at the member's length up to {FARTHEST:g} times the lowest "
+                         f"({MAX_MODES} at most) is global")
     strengths, governs = _strengths(My, Sf * fe, Sf * fl, None if fd is None else Sf * fd,
                                     global_bending, distortional_bending)
     Mne = strengths["global"].value

@@ -317,3 +317,14 @@ def test_threads_give_the_same_result(column):
         (column.Pcrl, column.Lcrl, column.Pcrd, column.Lcrd, column.Pcre)
     assert np.array_equal(one.curve.stresses, column.curve.stresses, equal_nan=True)
     assert one.curve.labels == column.curve.labels
+
+
+def test_a_short_beam_takes_beam_theory_for_its_global_moment_and_says_so():
+    # at 500 mm the lateral-torsional mode lies more than 25 times above the
+    # lowest modes; the distortional branch still falls there
+    b = dsm.bending(channel("bending"), 500, 350)
+    assert b.Mcre == pytest.approx(dsm.classical_lateral_torsional(channel("bending"), 500),
+                                   rel=1e-12)
+    assert b.Mne == b.My
+    assert [n.split(":")[0] for n in b.notes] == ["distortional", "global"]
+    assert b.Lcrd == 500 and b.Mn == b.Mnd < b.My
