@@ -1,6 +1,8 @@
-// Timings of the costly stages: one evaluation of the characteristic function,
-// the critical-load search of each bundled deck, the ultimate-load stage of
-// each reference deck, and the whole library run of each bundled deck.
+// Timings of the costly stages: one evaluation of the characteristic function
+// and one count of the roots below a load, the critical-load search of each
+// bundled deck, by scan and by count, the search of the member's critical
+// stress, the ultimate-load stage of each reference deck, and the whole
+// library run of each bundled deck.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "buckling/characteristic.hpp"
+#include "buckling/count.hpp"
 #include "buckling/search.hpp"
 #include "postbuckling/tables.hpp"
 #include "capacity/ultimate.hpp"
@@ -56,13 +59,8 @@ std::unique_ptr<Analysis> prepared(const Deck& d) {
     return a;
 }
 
-// One characteristic-function evaluation with each compiled variant of the
-// march (the processor's widest is what FZ uses).
-void BM_FZ(benchmark::State& state, MarchKernel kernel) {
-    if (!march_kernel_available(kernel)) {
-        state.SkipWithError("instruction set not available on this processor");
-        return;
-    }
+// The bundled example's box, 100 x 200 x 1, L = 300, steel.
+Deck example_box() {
     Deck d;
     d.A = 100.0f;
     d.B = 200.0f;
@@ -71,7 +69,17 @@ void BM_FZ(benchmark::State& state, MarchKernel kernel) {
     d.E = 2.1E5f;
     d.NI = 0.3f;
     d.SIGY = 235.0f;
-    auto a = prepared(d);
+    return d;
+}
+
+// One characteristic-function evaluation with each compiled variant of the
+// march (the processor's widest is what FZ uses).
+void BM_FZ(benchmark::State& state, MarchKernel kernel) {
+    if (!march_kernel_available(kernel)) {
+        state.SkipWithError("instruction set not available on this processor");
+        return;
+    }
+    auto a = prepared(example_box());
     double x = 4.0;
     for (auto _ : state) {
         double det;
@@ -81,6 +89,51 @@ void BM_FZ(benchmark::State& state, MarchKernel kernel) {
 }
 BENCHMARK_CAPTURE(BM_FZ, baseline, MarchKernel::baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FZ, avx2, MarchKernel::avx2)->Unit(benchmark::kMicrosecond);
+
+// One count of the buckling loads below X on the same section, below its
+// first root and well above it (more sub-strips).
+void BM_Count(benchmark::State& state) {
+    auto a = prepared(example_box());
+    const Connectivity c = chain_connectivity(*a);
+    const double x = static_cast<double>(state.range(0));
+    int below = 0;
+    for (auto _ : state) {
+        below = count_roots(*a, c, x).below;
+        benchmark::DoNotOptimize(below);
+    }
+    state.counters["below"] = below;
+}
+BENCHMARK(BM_Count)->Arg(4)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// The buckling phase of a deck's section, the console's way (the scan, with
+// the count's checks) and buckle()'s (by count).
+void BM_Phase(benchmark::State& state, fs::path dir, RootSearch how) {
+    const Deck d = load_deck(dir);
+    for (auto _ : state) {
+        auto a = make_analysis();
+        NullSink none;
+        Output out(none, none, std::string());
+        build_section(*a, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY);
+        buckling_phase(*a, out, how);
+        benchmark::DoNotOptimize(a->PMOD[1]);
+    }
+}
+
+// The member's critical stress after the one-half-wave phase.
+void BM_Member(benchmark::State& state, fs::path dir) {
+    const Deck d = load_deck(dir);
+    auto a = make_analysis();
+    NullSink none;
+    Output out(none, none, std::string());
+    build_section(*a, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY);
+    buckling_phase(*a, out);
+    int m = 0;
+    for (auto _ : state) {
+        m = member_search(*a, std::min(d.A, d.B) / 10.0f, true).half_waves;
+        benchmark::DoNotOptimize(m);
+    }
+    state.counters["half_waves"] = m;
+}
 
 void BM_Search(benchmark::State& state, fs::path dir) {
     auto a = prepared(load_deck(dir));
@@ -133,6 +186,12 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("BM_Search/" + name).c_str(), BM_Search, dir)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_RunDeck/" + name).c_str(), BM_RunDeck, dir)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Phase/scan/" + name).c_str(), BM_Phase, dir, RootSearch::scan)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Phase/count/" + name).c_str(), BM_Phase, dir, RootSearch::count)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Member/" + name).c_str(), BM_Member, dir)
             ->Unit(benchmark::kMillisecond);
     }
     for (const auto& dir : deck_dirs(fs::path(SEKCJA_TEST_DATA) / "reference"))

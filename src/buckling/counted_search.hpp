@@ -81,12 +81,11 @@ public:
     GridInterval locate(int j) {
         GridInterval g;
         const int need = base_ + j;
-        const int at_end = counted(end_);
-        if (at_end < 0 || base_ < 0) {
+        if (base_ < 0) {
             g.uncounted = true;
             return g;
         }
-        if (at_end < need) return g;
+        int at_end = -1;
         // The first grid point counting `need` roots: probe upwards by
         // doubling, then halve.
         long lo = 0, hi = -1;
@@ -115,10 +114,18 @@ public:
                     else
                         a = m;
                 }
-                if (a > lo && grid_count(a) >= need)
+                if (a > lo && grid_count(a) >= need) {
                     hi = a;
-                else
+                } else {
                     lo = a;
+                    // the root, if any, lies between the last grid point
+                    // and the window's end
+                    at_end = end_count();
+                    if (at_end < need) {
+                        g.uncounted = failed_;
+                        return g;
+                    }
+                }
             }
         }
         if (hi >= 0)
@@ -185,7 +192,7 @@ public:
             return r;
         }
         // One root in [a, b]: the characteristic function changes sign across it.
-        for (int tries = 0; tries < 40; ++tries) {
+        for (int tries = 0; tries < 8; ++tries) {
             const double fa = f(a), fb = f(b);
             if (search_sign(fa) != search_sign(fb)) {
                 r.bracket.found = true;
@@ -207,6 +214,13 @@ public:
                 }
                 return r;
             }
+            if ((fa < 0.0) != (fb < 0.0)) {
+                // values too small for single precision: their double signs
+                r.bracket = FalsiBracket{true, a, fa, b, fb, search_sign(fa)};
+                r.grid_bracket = false;
+                r.converged = illinois_refine([this](double x) { return f(x); }, r.bracket, tol_, r.root);
+                return r;
+            }
             // The count and the sign disagree near an end (the count's root
             // and the characteristic function's differ by the integrator's
             // asymmetry): narrow in from the end farther from the root.
@@ -217,7 +231,22 @@ public:
             else
                 a = m;
         }
-        r.root = 0.5 * (a + b);
+        // Where the integrator's stiffness is far from symmetric (steps long
+        // against the section's waves), the count's root and the
+        // characteristic function's part by more than a step: the latter is
+        // looked for ever wider around the former.
+        const double c = 0.5 * (a + b);
+        r.grid_bracket = false;
+        for (double d = 1.0E-6; d <= 1.1E-2; d *= 10.0) {
+            const double xl = c * (1.0 - d), xr = c * (1.0 + d);
+            const double fl = f(xl), fr = f(xr);
+            if ((fl < 0.0) != (fr < 0.0)) {
+                r.bracket = FalsiBracket{true, xl, fl, xr, fr, search_sign(fl)};
+                r.converged = illinois_refine([this](double x) { return f(x); }, r.bracket, tol_, r.root);
+                return r;
+            }
+        }
+        r.root = c;
         r.converged = false;
         return r;
     }
@@ -235,6 +264,10 @@ private:
         if (!c.guaranteed) failed_ = true;
         return c.guaranteed ? c.below : -1;
     }
+    int end_count() {
+        if (end_count_ == -2) end_count_ = counted(end_);
+        return end_count_;
+    }
     int grid_count(long k) {
         const auto it = grid_counts_.find(k);
         if (it != grid_counts_.end()) return it->second;
@@ -249,6 +282,7 @@ private:
     float start_, end_, tol_;
     int base_ = 0;
     bool failed_ = false;
+    int end_count_ = -2;  // roots counted at the window's end, once asked
     std::map<long, int> grid_counts_;
     CountedStats stats_;
 };

@@ -136,13 +136,18 @@ void falsi_refine(Fz&& fz, const FalsiBracket& b, float DOKL, bool& ZNAL, double
 // function so that its trial points stall): the Illinois variant of regula
 // falsi, halving the bracket whenever three trial points have not halved
 // it, until the bracket or the last correction is within DOKL (or a trial
-// value is exactly zero).  Evaluates at most 200 trial points; false when the
+// value is exactly zero).  It reads signs in double precision, so it also
+// takes a bracket whose values are too small for the scan's single-precision
+// signs.  Evaluates at most 200 trial points; false when the
 // bracket holds no sign change or that was not enough.
 template <class Fz>
 bool illinois_refine(Fz&& fz, const FalsiBracket& b, float DOKL, double& root) {
     if (!b.found) return false;
+    // Signs in double precision: values too small for single precision
+    // still have one.
+    const auto negative = [](double v) { return v < 0.0; };
     double x1 = b.X1, f1 = b.FX1, x2 = b.X2, f2 = b.FX2;
-    if (search_sign(f1) == search_sign(f2)) return false;
+    if (negative(f1) == negative(f2)) return false;
     const double tol = static_cast<double>(DOKL);
     int side = 0, since_halved = 0;
     double width = x2 - x1, xm = x1;
@@ -159,7 +164,7 @@ bool illinois_refine(Fz&& fz, const FalsiBracket& b, float DOKL, double& root) {
             root = x;
             return true;
         }
-        if (search_sign(fx) == search_sign(f1)) {
+        if (negative(fx) == negative(f1)) {
             x1 = x;
             f1 = fx;
             if (side == -1) f2 *= 0.5;

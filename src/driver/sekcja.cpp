@@ -451,18 +451,24 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     int last = a.MKON;
     for (int M = a.MKON + 1; M <= kMaxHalfWaves; ++M) {
         if (a.L / static_cast<float>(M) < shortest) break;
-        last = M;
         a.M = M;
         for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(M) * a.PI) * a.BP[i]) / a.L;
         // Only a root below the lowest so far matters: one count there tells
-        // whether there is one.
+        // whether there is one.  A half-wavelength so short against the
+        // integration steps that no stiffness can be formed (see
+        // strip_stiffness) ends the search, as the shortest one does: the
+        // march cannot resolve it, nor any shorter.
         const double lowest = r.load_parameter;
-        const float end = std::min(float_at_least(lowest), counted_end(a, xkon));
+        const CountResult c = count_roots(a, chain, lowest);
+        if (!c.guaranteed && lowest <= count_limit(a)) break;
+        last = M;
+        if (c.guaranteed && c.below == 0) continue;
+        // A window a step past it, so that a root below it lies in a whole
+        // interval of the scan's grid and is refined as the scan refines it.
+        const float end = std::min(float_at_least(lowest + static_cast<double>(a.XKROK)), counted_end(a, xkon));
         double root = 0.0;
         bool found = false;
-        if (static_cast<double>(end) >= lowest) {
-            const CountResult c = count_roots(a, chain, lowest);
-            if (c.guaranteed && c.below == 0) continue;
+        if (c.guaranteed && static_cast<double>(end) >= lowest) {
             // The root on the scan's grid, refined as the scan refines it.
             RecordSearch cs = record_search(a, chain, end);
             const CountedRoot cr = cs.root(1);

@@ -13,21 +13,13 @@
 #include "driver/sekcja.hpp"
 #include "plate/prebuckling.hpp"
 #include "plate/stiffness.hpp"
+#include "test_sections.hpp"
 
 namespace sekcja {
 namespace {
 
-Plate plate(float width, float t, int steps, float radius = 0.0f, float sig1 = 1.0f, float sig2 = 1.0f) {
-    Plate p;
-    p.width = width;
-    p.thickness = t;
-    p.layers = {isotropic_layer(t, 2.1E5f, 0.3f)};
-    p.steps = steps;
-    p.radius = radius;
-    p.sig1 = sig1;
-    p.sig2 = sig2;
-    return p;
-}
+using test_sections::lipped_channel;
+using test_sections::plate;
 
 // The record through the stiffness and pre-buckling stages, half-wave number 1.
 std::unique_ptr<Analysis> prepared(const Section& s) {
@@ -45,16 +37,6 @@ Section simply_supported_plate(float length) {
     s.length = length;
     s.plates = {plate(100.0f, 0.5f, 40)};
     s.start = s.end = Edge::simple;
-    return s;
-}
-
-Section lipped_channel(float length) {
-    Section s;
-    s.length = length;
-    s.plates = {plate(20, 2, 4), plate(70, 2, 8), plate(200, 2, 20), plate(70, 2, 8), plate(20, 2, 4)};
-    s.angles = {90, 90, 90, 90};
-    s.start = s.end = Edge::free;
-    s.reference = 3;
     return s;
 }
 

@@ -1,0 +1,206 @@
+// The searches by count, through the public interfaces: buckle() finds the
+// roots a scan passes over and gives the lowest loads of a half-wave number,
+// a stalled refinement still ends on a root, the member search looks past a
+// rise, and the console keeps its scan's results while the count notes what
+// the scan passed over and shortens a far scan.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "buckling/characteristic.hpp"
+#include "buckling/search.hpp"
+#include "driver/sekcja.hpp"
+#include "output/results.hpp"
+#include "output/stop.hpp"
+#include "../buckling/test_sections.hpp"
+
+namespace sekcja {
+namespace {
+
+using test_sections::lipped_channel;
+using test_sections::plate;
+
+double characteristic(const Section& s, int half_waves, double X) {
+    auto a = make_analysis();
+    build_section(*a, s);
+    NullSink none;
+    Output out(none, none, std::string());
+    buckling_phase(*a, out);  // the record's tables (the root found does not matter)
+    for (int i = 1; i <= a->NR; ++i)
+        a->LAM[i] = ((static_cast<float>(half_waves) * a->PI) * a->BP[i]) / a->L;
+    double d;
+    FZ(*a, X, d);
+    return d;
+}
+
+TEST(BuckleByCount, ClosePairOfModesAtFiveMetresBothFound) {
+    // The symmetric and antisymmetric modes 0.009 reference strains apart:
+    // a scan in steps of 0.2 passes over both and refines a root at 733 MPa.
+    const Outcome o = buckle(lipped_channel(5000.0f), 2);
+    ASSERT_FALSE(o.stopped) << o.stop;
+    ASSERT_EQ(o.buckling->critical_stresses.size(), 2u);
+    EXPECT_NEAR(*o.buckling->critical_stress, 58.27, 0.01);
+    EXPECT_EQ(o.buckling->critical_stresses[0], *o.buckling->critical_stress);
+    EXPECT_EQ(o.buckling->load_parameters[0], o.buckling->load_parameter);
+    EXPECT_NEAR(o.buckling->critical_stresses[1], 58.45, 0.01);
+    EXPECT_LT(o.buckling->load_parameters[1] - o.buckling->load_parameters[0], 0.01);
+}
+
+TEST(BuckleByCount, RefinementThatStallsStillEndsOnARoot) {
+    // At 2030.86 mm the roots 15.6962 and 15.8008 share no scan step but the
+    // second lies just past the first one's bracket; the scan's refinement
+    // stalls there and reported its last trial point, 15.79767.
+    const Section s = lipped_channel(2030.86f);
+    const Outcome o = buckle(s, 2);
+    ASSERT_FALSE(o.stopped) << o.stop;
+    const double x1 = o.buckling->load_parameters[0], x2 = o.buckling->load_parameters[1];
+    EXPECT_NEAR(x1, 15.6962, 2e-4);
+    EXPECT_NEAR(x2, 15.8008, 2e-4);
+    for (double x : {x1, x2}) {
+        const double below = characteristic(s, 1, x * (1 - 1e-9)), above = characteristic(s, 1, x * (1 + 1e-9));
+        EXPECT_NE(search_sign(below), search_sign(above)) << "no sign change at " << x;
+    }
+}
+
+TEST(BuckleByCount, SameRootToTheBitWhereTheScanPassedOverNothing) {
+    // A root alone in its scan step is refined on the scan's own bracket.
+    for (float L : {120.0f, 600.0f, 3000.0f}) {
+        Section s = lipped_channel(L);
+        const Outcome counted = buckle(s);
+        auto a = make_analysis();
+        build_section(*a, s);
+        NullSink none;
+        Output out(none, none, std::string());
+        buckling_phase(*a, out, RootSearch::scan);
+        ASSERT_FALSE(counted.stopped);
+        EXPECT_EQ(counted.buckling->load_parameter, a->PMOD[1]) << L;
+    }
+}
+
+TEST(BuckleByCount, ModesOutOfRangeAreRefused) {
+    EXPECT_THROW(buckle(lipped_channel(600.0f), 0), SectionError);
+    EXPECT_THROW(buckle(lipped_channel(600.0f), 11), SectionError);
+}
+
+TEST(CountBelow, SimplySupportedPlateSequenceThroughTheSection) {
+    Section s;
+    s.length = 100.0f;
+    s.plates = {plate(100.0f, 0.5f, 40)};
+    s.start = s.end = Edge::simple;
+    // k = (1 + n^2)^2 at L = b; two half-waves along: k = (2 + n^2/2)^2 = 6.25, 16, 42.25
+    const struct {
+        int half_waves;
+        double X;
+        int below;
+    } table[] = {{1, 3.9, 0}, {1, 4.1, 1}, {1, 26.0, 2}, {2, 6.0, 0}, {2, 6.5, 1}, {2, 17.0, 2}, {2, 43.0, 3}};
+    for (const auto& row : table)
+        EXPECT_EQ(count_below(s, row.half_waves, row.X), row.below) << row.half_waves << " at " << row.X;
+    EXPECT_EQ(count_below(s, 1, 1.0E6), -1);  // far beyond the count's reach
+}
+
+TEST(MemberByCount, LowestModeBeyondARiseIsFound) {
+    // The channel 3000 mm long: one half-wave buckles flexural-torsionally at
+    // 143.5, two to five rise towards the distortional mode, and about twenty
+    // buckle locally at 106.6, the member's value.  A search that stopped at
+    // the first rise would report one half-wave.
+    Section s = lipped_channel(3000.0f);
+    auto a = make_analysis();
+    build_section(*a, s);
+    NullSink none;
+    Output out(none, none, std::string());
+    buckling_phase(*a, out);
+    const MemberResult m = member_search(*a, 2.0f, true);
+    EXPECT_GT(m.half_waves, 10);
+    EXPECT_NEAR(*m.critical_stress, 106.6, 0.5);
+    // what the range 1..M finds
+    s.half_waves = {1, m.half_waves, 1};
+    auto b = make_analysis();
+    build_section(*b, s);
+    buckling_phase(*b, out);
+    EXPECT_EQ(b->MMOD[1], m.half_waves);
+    EXPECT_EQ(b->PMOD[1], m.load_parameter);
+}
+
+TEST(ConsoleSearch, ScanKeepsItsRootAndTheCountNotesTheOneItPassedOver) {
+    // The console's search on the channel at 5000 mm: the scan's root stays
+    // (733 MPa), and the count names the 58.27 it stepped over.
+    Section s = lipped_channel(5000.0f);
+    auto a = make_analysis();
+    build_section(*a, s);
+    NullSink none;
+    Output out(none, none, std::string());
+    std::vector<PassedOver> passed;
+    buckling_phase(*a, out, RootSearch::scan, &passed);
+    EXPECT_NEAR(a->E1[3][1] * a->EPSX, 733.0, 0.5);
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed[0].half_waves, 1);
+    EXPECT_NEAR(passed[0].load_parameter * a->EPS0 * 2.1E5, 58.27, 0.01);
+}
+
+struct DeckRun {
+    Outcome o;
+    std::unique_ptr<Analysis> a;
+    std::string wysk;
+};
+
+DeckRun run(const Deck& d, const HalfWaveRange& hw = {}) {
+    DeckRun r;
+    r.a = make_analysis();
+    std::ostringstream results, console;
+    Output out(results, console, std::string());
+    r.o = analyse_column(*r.a, out, d, hw, false);
+    r.wysk = results.str();
+    return r;
+}
+
+TEST(ConsoleSearch, FarRootTakesTheScansBracketWithoutScanningToIt) {
+    // One half-wave over 1000 flange widths: the root lies thousands of scan
+    // points up.  After its first 1000 points the scan hands over to the
+    // count, which brackets the same first sign change, so the root is the
+    // scan's own; the walls thinner, the window ends far beyond it.
+    const Deck decks[] = {
+        {100.0f, 200.0f, 100000.0f, 1.0f, 2.1E5f, 0.3f, 235.0f},
+        {300.0f, 600.0f, 300000.0f, 0.5f, 2.1E5f, 0.3f, 235.0f},
+    };
+    for (const Deck& d : decks) {
+        const DeckRun r = run(d);
+        ASSERT_TRUE(r.o.buckling.has_value());
+        EXPECT_LE(r.a->trace.NFZ, 1000 + 60) << d.L;
+        // the plain scan over the whole window
+        auto b = make_analysis();
+        build_section(*b, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY);
+        NullSink none;
+        Output out(none, none, std::string());
+        buckling_phase(*b, out);  // to fill the tables
+        for (int i = 1; i <= b->NR; ++i) b->LAM[i] = ((1.0f * b->PI) * b->BP[i]) / b->L;
+        bool found = false;
+        double root = 0.0;
+        long n = 0;
+        FALSI(
+            [&b, &n](double x) {
+                double det;
+                FZ(*b, x, det);
+                ++n;
+                return det;
+            },
+            b->XPOCZ, scan_end(*b), b->XKROK, b->DOKL, found, root);
+        ASSERT_TRUE(found);
+        EXPECT_GT(n, 2000) << d.L;
+        EXPECT_EQ(r.a->PMOD[1], root) << d.L;
+    }
+}
+
+TEST(ConsoleSearch, WindowTheCountFindsEmptyEndsAtOnce) {
+    // A wall as thick as the flange is wide: the window ends below the pole
+    // of the stretch factor with no buckling load in it.
+    const DeckRun r = run({10.0f, 20.0f, 30.0f, 20.0f, 2.1E5f, 0.3f, 235.0f});
+    EXPECT_TRUE(r.o.stopped);
+    EXPECT_EQ(r.o.stop, stops::kNoCriticalLoad);
+    EXPECT_EQ(r.wysk, "");
+}
+
+}  // namespace
+}  // namespace sekcja
