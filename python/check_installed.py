@@ -22,4 +22,8 @@ if r.results.encode("ascii") != (folder / "expected-WYSK.TXT").read_bytes():
 df = sekcja.sweep([dict(zip(("A", "B", "L", "H", "E", "NI", "SIGY"), deck))])
 if df.loc[0, "critical_stress"] != r.critical_stress or df.loc[0, "moment_ratio"] != r.limit_state.moment_ratio:
     sys.exit("sweep() of the installed package differs from analyse()")
+from sekcja import studio  # noqa: E402  (the page in the browser and the files it serves)
+page = Path(studio.__file__).parent / "static"
+if not all((page / f).is_file() for f in ("index.html", "app.js", "style.css")):
+    sys.exit(f"the studio's page is not installed in {page}")
 print(f"installed sekcja {sekcja.__version__} at {where.parent}: reference results reproduced")

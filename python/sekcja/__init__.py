@@ -107,3 +107,8 @@ from . import design  # noqa: E402
 from . import sweep  # noqa: E402
 
 __all__ += ["design", "sweep"]
+
+from .classify import classify  # noqa: E402
+from . import dsm  # noqa: E402
+
+__all__ += ["classify", "dsm"]

@@ -143,19 +143,23 @@ def en1993_moment(A, B, HA, HB, fy, E=None):
 
 
 def dsm_moment(My, Mcrl):
-    """Local-buckling moment of the direct strength method.
+    """Local-buckling moment of the direct strength method: the local check of
+    sekcja.dsm (dsm.local_strength) with Mne = My, that is for a member whose
+    global buckling does not reduce it (a box, or a beam braced against
+    lateral-torsional buckling).
 
     lambda_l = sqrt(My / Mcrl);
     Mnl = My                                               for lambda_l <= 0.776,
     Mnl = (1 - 0.15 (Mcrl/My)^0.4) (Mcrl/My)^0.4 My        for lambda_l > 0.776.
 
     My the yield moment, Mcrl the elastic local-buckling moment of the member.
+    sekcja.dsm.bending gives the whole method (global, local, distortional)
+    for any section.
     """
+    from .dsm import local_strength
     My, Mcrl = _positive(My=My, Mcrl=Mcrl)
-    ratio = Mcrl / My
-    # The C library's pow, value by value: numpy's vector power (AVX-512) can
-    # differ from it in the last bit, so a value would depend on its neighbours.
-    r = np.array([math.pow(v, 0.4) for v in ratio.ravel()], dtype=float).reshape(ratio.shape)
-    slender = np.sqrt(My / Mcrl) > DSM_LIMIT
-    Mnl = np.where(slender, (1.0 - 0.15 * r) * r * My, My)
-    return _out(np.where(np.isnan(Mcrl), np.nan, Mnl))
+    # value by value, with the C library's pow: numpy's vector power (AVX-512)
+    # can differ from it in the last bit, so a value would depend on its neighbours
+    Mnl = np.array([math.nan if math.isnan(m) or math.isnan(c) else local_strength(m, c).value
+                    for m, c in zip(My.ravel(), Mcrl.ravel())], dtype=float).reshape(My.shape)
+    return _out(Mnl)

@@ -224,6 +224,62 @@ def signature(lengths, values=None, path=None, ax=None, ylabel=None, title=None)
     return _finish(fig, path, own)
 
 
+__all__ += ["dsm"]
+
+_LABEL_COLOURS = {"local": "tab:blue", "distortional": "tab:orange", "global": "tab:green"}
+
+
+def dsm(result, path=None, ax=None):
+    """Draws the signature curve behind a design strength (a result of
+    sekcja.dsm.compression or sekcja.dsm.bending): the critical stress of the
+    lowest modes against the half-wavelength, each point coloured by its
+    label, the local and distortional minima and the member's global load
+    marked, and the strengths in a small table.  Saves it to `path` when
+    given.  Returns the figure."""
+    c = result.curve
+    column = hasattr(result, "Pn")
+    scale, unit = (result.A, "P") if column else (result.Sf, "M")
+    own = ax is None
+    fig, ax = _axes(ax, (9.5, 5.0))
+    for label, colour in _LABEL_COLOURS.items():
+        pts = [(L, v) for L, row, names in zip(c.lengths, c.stresses, c.labels)
+               for v, n in zip(row, names) if n == label and np.isfinite(v)]
+        if pts:
+            x, y = zip(*pts)
+            ax.semilogx(x, y, "o", ms=3.5, color=colour, label=f"{label} modes")
+    ax.semilogx(c.lengths, c.stresses[:, 0], "-", color="0.5", lw=1.0, label="lowest mode")
+    marks = [("local", "l", result.Lcrl, getattr(result, unit + "crl")),
+             ("distortional", "d", result.Lcrd, getattr(result, unit + "crd")),
+             ("global", "e", result.length, getattr(result, unit + "cre"))]
+    for label, letter, L, value in marks:
+        if value is not None and L is not None:
+            ax.plot([L], [value / scale], "*", ms=13, mfc=_LABEL_COLOURS[label], mec="black",
+                    zorder=5)
+            ax.annotate(f"{unit}cr{letter} = {value:.4g}", (L, value / scale), xytext=(6, 6),
+                        textcoords="offset points", fontsize=8)
+    rows = [[f"{unit}y", f"{getattr(result, unit + 'y'):.4g}"],
+            [f"{unit}ne", f"{getattr(result, unit + 'ne'):.4g}"],
+            [f"{unit}nl", f"{getattr(result, unit + 'nl'):.4g}"],
+            [f"{unit}nd", "-" if getattr(result, unit + "nd") is None
+             else f"{getattr(result, unit + 'nd'):.4g}"],
+            [f"{unit}n ({result.governs})", f"{getattr(result, unit + 'n'):.4g}"]]
+    table = ax.table(cellText=rows, colWidths=[0.22, 0.14], bbox=[1.02, 0.55, 0.36, 0.4])
+    table.auto_set_font_size(False)
+    table.set_fontsize(8)
+    finite = c.stresses[np.isfinite(c.stresses)]
+    if finite.size:
+        lowest = c.stresses[:, 0][np.isfinite(c.stresses[:, 0])]
+        ax.set_ylim(0.0, 1.6 * float(lowest.max()) if lowest.size else 1.1 * float(finite.max()))
+    ax.set_xlabel("half-wavelength")
+    ax.set_ylabel("critical stress" + ("" if column else " at the extreme compression fibre"))
+    kind = "compression" if column else "bending"
+    ax.set_title(f"Direct strength method, {kind}: L = {result.length:.6g}, fy = {result.fy:.6g}",
+                 fontsize=10)
+    ax.grid(True, which="both", alpha=0.3)
+    ax.legend(loc="upper left", fontsize=8)
+    return _finish(fig, path, own)
+
+
 def _axes(ax, size):
     if ax is not None:
         return ax.figure, ax

@@ -1,0 +1,732 @@
+"""Design strength of a cold-formed member by the direct strength method.
+
+The method (AISI S100-16, Chapters E and F) takes three elastic buckling loads
+of the section and turns each into a strength:
+
+- local buckling (Pcrl, Mcrl): the minimum of the local branch of the
+  signature curve;
+- distortional buckling (Pcrd, Mcrd): the minimum of the distortional branch;
+- global buckling of the member (Pcre, Mcre): the lowest global mode at the
+  member's length, simply supported ends, one half-wave.
+
+The formulas, with Py = A fy (My = Sf fy):
+
+Compression
+    global:       lc = sqrt(Py/Pcre);
+                  Pne = 0.658^(lc^2) Py          for lc <= 1.5,
+                  Pne = 0.877 Py / lc^2          above;
+    local:        ll = sqrt(Pne/Pcrl);
+                  Pnl = Pne                      for ll <= 0.776,
+                  Pnl = (1 - 0.15 r) r Pne,      r = (Pcrl/Pne)^0.4, above;
+    distortional: ld = sqrt(Py/Pcrd);
+                  Pnd = Py                       for ld <= 0.561,
+                  Pnd = (1 - 0.25 r) r Py,       r = (Pcrd/Py)^0.6, above;
+    Pn = min(Pne, Pnl, Pnd).
+
+Bending (lateral-torsional global buckling, Fcre = Mcre/Sf, Fy = fy)
+    global:       Fn = Fy                               for Fcre >= 2.78 Fy,
+                  Fn = (10/9) Fy (1 - 10 Fy / (36 Fcre))  for 0.56 Fy <= Fcre < 2.78 Fy,
+                  Fn = Fcre                             for Fcre < 0.56 Fy;
+                  Mne = Sf Fn;
+    local:        as for compression, with Mne and Mcrl;
+    distortional: ld = sqrt(My/Mcrd);
+                  Mnd = My                       for ld <= 0.673,
+                  Mnd = (1 - 0.22 r) r My,       r = (Mcrd/My)^0.5, above;
+    Mn = min(Mne, Mnl, Mnd).
+
+No resistance factor is applied (phi = 1, Omega = 1).  The method as
+implemented leaves out holes, the inelastic reserve beyond first yield, and
+the interaction of compression and bending.
+"""
+
+import math
+import os
+from concurrent.futures import ThreadPoolExecutor
+from dataclasses import dataclass, replace
+from typing import Dict, NamedTuple, Optional, Tuple
+
+import numpy as np
+
+from .design import DSM_LIMIT
+
+__all__ = ["compression", "bending", "classical_global", "classical_lateral_torsional",
+           "Compression", "Bending", "Curve", "GlobalLoads", "Strength", "global_compression",
+           "local_strength", "distortional_compression", "global_bending", "distortional_bending"]
+
+
+class Strength(NamedTuple):
+    """One nominal strength: its value, the slenderness it came from and the
+    branch of the formula that gave it."""
+    value: float
+    slenderness: float
+    branch: str
+
+
+def _positive(**values):
+    for name, v in values.items():
+        if isinstance(v, bool) or not isinstance(v, (int, float)) and not hasattr(v, "__float__"):
+            raise ValueError(f"{name} = {v!r} must be a number")
+        v = float(v)
+        if not (v > 0.0 and math.isfinite(v)):
+            raise ValueError(f"{name} = {v!r} must be a positive finite number")
+    return [float(v) for v in values.values()]
+
+
+def global_compression(Py, Pcre) -> Strength:
+    """Pne from the squash load Py and the global buckling load Pcre."""
+    Py, Pcre = _positive(Py=Py, Pcre=Pcre)
+    lam = math.sqrt(Py / Pcre)
+    if lam <= 1.5:
+        return Strength(math.pow(0.658, lam * lam) * Py, lam, "inelastic: lambda_c <= 1.5")
+    return Strength(0.877 / (lam * lam) * Py, lam, "elastic: lambda_c > 1.5")
+
+
+def local_strength(Pne, Pcrl) -> Strength:
+    """Pnl (or Mnl) from the global strength Pne (Mne) and the local buckling
+    load Pcrl (moment Mcrl)."""
+    Pne, Pcrl = _positive(Pne=Pne, Pcrl=Pcrl)
+    lam = math.sqrt(Pne / Pcrl)
+    if lam <= DSM_LIMIT:
+        return Strength(Pne, lam, "stocky: lambda_l <= 0.776")
+    r = math.pow(Pcrl / Pne, 0.4)
+    return Strength((1.0 - 0.15 * r) * r * Pne, lam, "slender: lambda_l > 0.776")
+
+
+def distortional_compression(Py, Pcrd) -> Strength:
+    """Pnd from the squash load Py and the distortional buckling load Pcrd."""
+    Py, Pcrd = _positive(Py=Py, Pcrd=Pcrd)
+    lam = math.sqrt(Py / Pcrd)
+    if lam <= 0.561:
+        return Strength(Py, lam, "stocky: lambda_d <= 0.561")
+    r = math.pow(Pcrd / Py, 0.6)
+    return Strength((1.0 - 0.25 * r) * r * Py, lam, "slender: lambda_d > 0.561")
+
+
+def global_bending(My, Mcre) -> Strength:
+    """Mne from the yield moment My = Sf fy and the lateral-torsional buckling
+    moment Mcre (Fcre/Fy = Mcre/My; the slenderness given is sqrt(My/Mcre))."""
+    My, Mcre = _positive(My=My, Mcre=Mcre)
+    ratio = Mcre / My   # Fcre / Fy
+    lam = math.sqrt(My / Mcre)
+    if ratio >= 2.78:
+        return Strength(My, lam, "no lateral-torsional reduction: Fcre >= 2.78 Fy")
+    if ratio >= 0.56:
+        return Strength(10.0 / 9.0 * My * (1.0 - 10.0 / (36.0 * ratio)), lam,
+                        "inelastic: 0.56 Fy <= Fcre < 2.78 Fy")
+    return Strength(Mcre, lam, "elastic: Fcre < 0.56 Fy")
+
+
+def distortional_bending(My, Mcrd) -> Strength:
+    """Mnd from the yield moment My and the distortional buckling moment Mcrd."""
+    My, Mcrd = _positive(My=My, Mcrd=Mcrd)
+    lam = math.sqrt(My / Mcrd)
+    if lam <= 0.673:
+        return Strength(My, lam, "stocky: lambda_d <= 0.673")
+    r = math.sqrt(Mcrd / My)
+    return Strength((1.0 - 0.22 * r) * r * My, lam, "slender: lambda_d > 0.673")
+
+
+# ---------------------------------------------------------------------------
+# The method on a section
+# ---------------------------------------------------------------------------
+
+#: Modes looked at per length of the signature curve, and at most at the
+#: member's length when the lowest ones hold no global mode.
+MODES = 3
+MAX_MODES = 10
+#: Higher modes are looked for up to this factor times the lowest.
+HIGHEST = 4.0
+#: Where the lowest modes at the member's length hold no global one, the
+#: MAX_MODES lowest up to this factor times the lowest are looked at.
+FARTHEST = 25.0
+#: Lengths of the signature curve per decade, and its shortest length as a
+#: fraction of the widest plate.
+PER_DECADE = 12
+SHORTEST = 0.2
+#: Parabolas that refine a branch's minimum between the curve's lengths.
+REFINE = 3
+
+
+@dataclass(frozen=True)
+class Curve:
+    """The signature curve behind a design strength: at each half-wavelength
+    (`lengths`, one half-wave along it), the critical stresses of the lowest
+    modes (`stresses[i]`, lowest first, nan where fewer were found; for
+    bending the stress at the extreme compression fibre) and their labels
+    (`labels[i]`, "local", "distortional" or "global", "" where none)."""
+    lengths: np.ndarray
+    stresses: np.ndarray
+    labels: Tuple[Tuple[str, ...], ...]
+
+    def branch(self, label) -> np.ndarray:
+        """The lowest stress labelled `label` at each length (nan: none)."""
+        pick = np.array(self.labels, dtype=object).reshape(self.stresses.shape) == label
+        with np.errstate(invalid="ignore"):
+            return np.fmin.reduce(np.where(pick, self.stresses, np.nan), axis=1)
+
+
+def _mode_list(section, length, n, highest=None):
+    """[(critical stress, label)] of the n lowest modes of `section` at the
+    half-wavelength `length` (one half-wave; fewer where fewer are found up to
+    `highest`, default HIGHEST, times the lowest), lowest first."""
+    from .classify import classify
+    from .section import buckle
+    highest = HIGHEST if highest is None else highest
+    if _counted(buckle):
+        return _counted_modes(section, length, n, highest)
+    r = buckle(section, length)
+    if not r.ok:
+        return []
+    out = [(r.critical_stress, classify(r).label)]
+    per_unit = r.critical_stress / r.load_parameter
+    x = r.load_parameter
+    top = highest * x
+    for _ in range(1, n):
+        # the next root up: a scan that starts just above the last one
+        if not x * (1.0 + 1e-6) < top:
+            break
+        r = buckle(section, length, window=(x * (1.0 + 1e-6), top, 0.2))
+        if not r.ok:
+            break
+        x = r.load_parameter
+        out.append((x * per_unit, classify(r).label))
+    return out
+
+
+def _counted(buckle) -> bool:
+    """Whether buckle() gives the n lowest loads (modes=)."""
+    import inspect
+    return "modes" in inspect.signature(buckle).parameters
+
+
+def _counted_modes(section, length, n, highest):
+    """_mode_list by buckle(modes=n): the n lowest loads at once, and the mode
+    of each higher one from a window that holds it alone (from halfway
+    between it and the one below, to just above it)."""
+    from .classify import classify
+    from .section import buckle
+    r = buckle(section, length, modes=n)
+    if not r.ok:
+        return []
+    xs = [x for x in r.load_parameters if x is not None and math.isfinite(x)]
+    stresses = list(r.critical_stresses)[:len(xs)]
+    out = [(stresses[0], classify(r).label)]
+    for k in range(1, len(xs)):
+        if xs[k] > highest * xs[0]:
+            break
+        if xs[k] - xs[k - 1] <= 1e-9 * xs[k]:
+            out.append((stresses[k], out[-1][1]))   # a double root: the same kind
+            continue
+        lo, hi = 0.5 * (xs[k - 1] + xs[k]), xs[k] * (1.0 + 1e-6)
+        rk = buckle(section, length, window=(lo, hi, hi - lo))
+        out.append((stresses[k], classify(rk).label if rk.ok else ""))
+    return out
+
+
+def _curve(section, lengths, n, scale, threads=None) -> Curve:
+    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, (int, np.integer))
+                                or threads < 1):
+        raise ValueError(f"threads = {threads!r} must be a positive whole number")
+    workers = threads or os.cpu_count() or 1
+    if workers > 1 and len(lengths) > 1:
+        with ThreadPoolExecutor(workers) as pool:
+            rows = list(pool.map(lambda L: _mode_list(section, L, n), lengths))
+    else:
+        rows = [_mode_list(section, L, n) for L in lengths]
+    stresses = np.full((len(lengths), n), np.nan)
+    labels = []
+    for i, row in enumerate(rows):
+        for k, (v, _) in enumerate(row):
+            stresses[i, k] = scale * v
+        labels.append(tuple(name for _, name in row) + ("",) * (n - len(row)))
+    return Curve(np.asarray(lengths, dtype=float), stresses, tuple(labels))
+
+
+def _lowest(rows, label, scale):
+    vals = [scale * v for v, name in rows if name == label]
+    return min(vals) if vals else math.nan
+
+
+def _branch_minimum(section, curve, label, n, scale):
+    """(stress, half-wavelength, where) of the minimum of the `label` branch:
+    where is "minimum" (refined by REFINE parabolas in log length, each
+    through the lowest point found and its neighbours on either side),
+    "end" (still falling at the last length), "start" (rising from the first
+    length) or "none"."""
+    b = curve.branch(label)
+    if not np.isfinite(b).any():
+        return math.nan, math.nan, "none"
+    i = int(np.nanargmin(b))
+    L = curve.lengths
+    if i == len(L) - 1:
+        return float(b[i]), float(L[i]), "end"
+    if i == 0 or not np.isfinite(b[i - 1]) or not np.isfinite(b[i + 1]):
+        return float(b[i]), float(L[i]), "start" if i == 0 else "minimum"
+    xs = list(np.log(L[i - 1:i + 2]))
+    ys = list(b[i - 1:i + 2])
+    for _ in range(REFINE):
+        k = int(np.argmin(ys))
+        order = np.argsort(xs)
+        pos = int(np.where(order == k)[0][0])
+        if pos == 0 or pos == len(xs) - 1:
+            break
+        x = [xs[order[pos + j]] for j in (-1, 0, 1)]
+        y = [ys[order[pos + j]] for j in (-1, 0, 1)]
+        den = (x[0] - x[1]) * (x[0] - x[2]) * (x[1] - x[2])
+        a = (x[2] * (y[1] - y[0]) + x[1] * (y[0] - y[2]) + x[0] * (y[2] - y[1])) / den
+        if not a > 0.0:
+            break
+        bb = (x[2] ** 2 * (y[0] - y[1]) + x[1] ** 2 * (y[2] - y[0]) + x[0] ** 2 * (y[1] - y[2])) / den
+        xv = min(max(-bb / (2.0 * a), x[0]), x[2])
+        if min(abs(xv - v) for v in xs) < 1e-4:
+            break
+        xs.append(xv)
+        ys.append(_lowest(_mode_list(section, float(np.exp(xv)), n), label, scale))
+        if not np.isfinite(ys[-1]):
+            ys[-1] = math.inf
+    k = int(np.argmin(ys))
+    return float(ys[k]), float(np.exp(xs[k])), "minimum"
+
+
+class GlobalLoads(NamedTuple):
+    """Classical buckling loads of a pin-ended member of length L (thin-walled
+    beam theory, principal axes 1 major and 2 minor, shear centre offset
+    (u0, v0) from the centroid along them, r0^2 = (I1 + I2)/A + u0^2 + v0^2,
+    G = E / (2 (1 + nu))):
+
+    flexural_major  pi^2 E I1 / L^2
+    flexural_minor  pi^2 E I2 / L^2
+    torsional       (G J + pi^2 E Iw / L^2) / r0^2
+    lowest          the lowest root P of the coupled equation
+                    r0^2 (P - P1)(P - P2)(P - Pt) - u0^2 P^2 (P - P2) - v0^2 P^2 (P - P1) = 0,
+                    which is the flexural-torsional load of a singly symmetric
+                    section, (P1 + Pt - sqrt((P1 + Pt)^2 - 4 b P1 Pt)) / (2 b),
+                    b = 1 - (u0/r0)^2 with the symmetry along axis 1, and the
+                    least of the three of a doubly symmetric one."""
+    flexural_major: float
+    flexural_minor: float
+    torsional: float
+    lowest: float
+
+
+def classical_global(section, length) -> GlobalLoads:
+    """The classical global buckling loads of `section` (isotropic, open, one
+    material) as a pin-ended member of `length`, from sekcja.properties."""
+    from .properties import properties
+    E, nu = _material(section)
+    L = _length(length)
+    p = properties(section)
+    if p.shear_centre is None or p.Iw is None:
+        raise ValueError("the section is closed: no warping constant of an open section")
+    th = math.radians(p.angle)
+    dx, dy = p.shear_centre[0] - p.centroid[0], p.shear_centre[1] - p.centroid[1]
+    u0 = dx * math.cos(th) + dy * math.sin(th)
+    v0 = -dx * math.sin(th) + dy * math.cos(th)
+    r02 = (p.I1 + p.I2) / p.area + u0 * u0 + v0 * v0
+    G = E / (2.0 * (1.0 + nu))
+    k = math.pi ** 2 * E / (L * L)
+    P1, P2 = k * p.I1, k * p.I2
+    Pt = (G * p.J + k * p.Iw) / r02
+    # r0^2 (P-P1)(P-P2)(P-Pt) - u0^2 P^2 (P-P2) - v0^2 P^2 (P-P1), by powers of P
+    coef = [r02 - u0 * u0 - v0 * v0,
+            -r02 * (P1 + P2 + Pt) + u0 * u0 * P2 + v0 * v0 * P1,
+            r02 * (P1 * P2 + P2 * Pt + Pt * P1),
+            -r02 * P1 * P2 * Pt]
+    roots = np.roots(coef)
+    real = [float(z.real) for z in roots if abs(z.imag) <= 1e-9 * abs(z) and z.real > 0.0]
+    lowest = min(real) if real else min(P1, P2, Pt)
+    return GlobalLoads(P1, P2, Pt, min(lowest, P1, P2, Pt))
+
+
+def classical_lateral_torsional(section, length) -> float:
+    """The classical elastic lateral-torsional buckling moment of `section`
+    bent about its major principal axis as a simply supported beam of
+    `length` under uniform moment: r0 sqrt(P2 Pt), P2 and Pt as in
+    GlobalLoads.  Only for a shear centre on the axis of bending (a doubly
+    symmetric section, or a channel bent about its axis of symmetry);
+    ValueError otherwise."""
+    from .properties import properties
+    g = classical_global(section, length)
+    p = properties(section)
+    th = math.radians(p.angle)
+    dx, dy = p.shear_centre[0] - p.centroid[0], p.shear_centre[1] - p.centroid[1]
+    u0 = dx * math.cos(th) + dy * math.sin(th)
+    v0 = -dx * math.sin(th) + dy * math.cos(th)
+    size = math.sqrt((p.I1 + p.I2) / p.area)
+    if abs(v0) > 1e-9 * size:
+        raise ValueError("the shear centre lies off the axis of bending: r0 sqrt(P2 Pt) does "
+                         "not hold for this section")
+    return math.sqrt((p.I1 + p.I2) / p.area + u0 * u0) * math.sqrt(g.flexural_minor * g.torsional)
+
+
+def _length(v, name="length"):
+    """A member's length: a positive number, finite in single precision (as
+    the analysis takes it)."""
+    if isinstance(v, bool) or not isinstance(v, (int, float, np.integer, np.floating)):
+        raise ValueError(f"{name} = {v!r} must be a number")
+    v = float(v)
+    if not (v > 0.0 and abs(v) < 3.4e38):
+        raise ValueError(f"{name} = {v!r} must be a positive finite number")
+    return v
+
+
+def _material(section):
+    """(E, nu) of a section whose plates are all isotropic of one material."""
+    from .section import Section
+    if not isinstance(section, Section):
+        raise ValueError(f"section = {section!r} must be a Section")
+    mats = set()
+    for i, p in enumerate(section.plates):
+        if p.layers is not None:
+            raise ValueError(f"plates[{i}] is a laminate: the direct strength method is for "
+                             "isotropic sections of one metal (cold-formed steel, aluminium)")
+        mats.add((float(p.E if p.E is not None else section.E),
+                  float(p.nu if p.nu is not None else section.nu)))
+    if len(mats) != 1:
+        raise ValueError("the plates differ in E or nu: the direct strength method is for "
+                         "isotropic sections of one metal (cold-formed steel, aluminium)")
+    return mats.pop()
+
+
+def _whole(section):
+    """Refuses a section modelled in part (cut at planes of symmetry) or held
+    along an edge: the method needs the member's own global modes."""
+    for i, p in enumerate(section.plates):
+        if tuple(float(v) for v in p.part) != (0.0, 1.0):
+            raise ValueError(f"plates[{i}]: part = {p.part!r}: the direct strength method needs "
+                             "the whole section, not a part cut at a plane of symmetry")
+    edges = [(name, getattr(section, name, None)) for name in ("start", "end")]
+    edges += [(f"node_edges[{k}]", e) for k, e in (getattr(section, "node_edges", None) or {}).items()]
+    for name, edge in edges:
+        if edge not in (None, "free"):
+            raise ValueError(f"{name} = {edge!r}: the direct strength method needs a member "
+                             "whose plate edges are free (not held, not cut at a plane of symmetry)")
+
+
+def _modes(modes):
+    if isinstance(modes, bool) or not isinstance(modes, (int, np.integer)) or not 1 <= modes <= MAX_MODES:
+        raise ValueError(f"modes = {modes!r} must be a whole number, 1 to {MAX_MODES}")
+    return int(modes)
+
+
+def _fy(fy):
+    if isinstance(fy, bool) or not isinstance(fy, (int, float, np.integer, np.floating)):
+        raise ValueError(f"fy = {fy!r} must be a number")
+    fy = float(fy)
+    if not (fy > 0.0 and math.isfinite(fy)):
+        raise ValueError(f"fy = {fy!r} must be a positive finite number")
+    return fy
+
+
+def _lengths(section, length):
+    """The half-wavelengths of the signature curve: PER_DECADE a decade from
+    SHORTEST times the widest plate up to the member's length."""
+    widest = max(float(p.width) for p in section.plates)
+    start = SHORTEST * widest
+    if length <= start:
+        raise ValueError(f"length = {length:g} is shorter than the local half-wavelength: the "
+                         f"signature curve starts at {start:g} ({SHORTEST:g} times the widest plate)")
+    count = max(3, int(math.ceil(PER_DECADE * math.log10(length / start))) + 1)
+    return np.geomspace(start, length, count)
+
+
+@dataclass(frozen=True)
+class Compression:
+    """The direct strength method for a column (loads in force units).
+
+    Py = A fy; Pcrl, Pcrd the local and distortional buckling loads (minima
+    of their branches of the signature curve up to the member's length) at
+    the half-wavelengths Lcrl, Lcrd; Pcre the lowest global buckling load at
+    the member's length; Pne, Pnl, Pnd the nominal strengths, Pn their least
+    and `governs` its label ("global", "local" or "distortional"; on a tie
+    the first of these).  `strengths` holds each strength with its slenderness
+    and the branch of its formula; `classical` the classical global loads of
+    the member (None for a closed section); `curve` the signature curve
+    behind the values; `notes` says where a value was not a branch's minimum
+    and why.  Pcrd, Lcrd and Pnd are None when no distortional mode was found
+    (Pn is then the least of the other two)."""
+    section: object
+    length: float
+    fy: float
+    A: float
+    Py: float
+    Pcrl: float
+    Lcrl: float
+    Pcrd: Optional[float]
+    Lcrd: Optional[float]
+    Pcre: float
+    Pne: float
+    Pnl: float
+    Pnd: Optional[float]
+    Pn: float
+    governs: str
+    strengths: Dict[str, Strength]
+    classical: Optional[GlobalLoads]
+    curve: Curve
+    notes: Tuple[str, ...]
+
+
+@dataclass(frozen=True)
+class Bending:
+    """The direct strength method for a beam (moments), as Compression:
+    My = Sf fy with Sf the elastic section modulus to the extreme compression
+    fibre of the section's own bending stress pattern; Mcrl, Mcrd, Mcre the
+    buckling moments; Mne, Mnl, Mnd, Mn the strengths.  The curve holds the
+    stress at the extreme compression fibre."""
+    section: object
+    length: float
+    fy: float
+    Sf: float
+    My: float
+    Mcrl: float
+    Lcrl: float
+    Mcrd: Optional[float]
+    Lcrd: Optional[float]
+    Mcre: float
+    Mne: float
+    Mnl: float
+    Mnd: Optional[float]
+    Mn: float
+    governs: str
+    strengths: Dict[str, Strength]
+    curve: Curve
+    notes: Tuple[str, ...]
+
+
+def _critical(section, L, fy, scale, modes, threads, what, beam=None):
+    """The signature curve and the three buckling stresses (at the extreme
+    compression fibre: the section's stresses times `scale`) of the method,
+    with the notes on how each was taken.  `beam`: beam theory's global
+    buckling stress at the extreme fibre, when known."""
+    lengths = _lengths(section, L)
+    curve = _curve(section, lengths, modes, scale, threads)
+    notes = []
+    fl, Ll, where = _branch_minimum(section, curve, "local", modes, scale)
+    if where == "none":
+        raise ValueError(f"no local mode among the {modes} lowest at any half-wavelength from "
+                         f"{lengths[0]:g} to {L:g}: the local buckling {what} is not defined")
+    if where == "end":
+        raise ValueError(f"length = {L:g} is shorter than the local half-wavelength: the local "
+                         "branch of the signature curve still falls at the member's length")
+    if where == "start":
+        notes.append(f"local: the branch rises from the shortest half-wavelength of the curve, "
+                     f"{Ll:g}; its value there is taken")
+    fd, Ld, where = _branch_minimum(section, curve, "distortional", modes, scale)
+    if where == "none":
+        fd = Ld = None
+        notes.append(f"distortional: no mode among the {modes} lowest at any half-wavelength up "
+                     "to the member's length is distortional (no edge stiffener that moves); "
+                     "the distortional strength is left out")
+    elif where == "end":
+        notes.append(f"distortional: the branch still falls at the member's length; its value at "
+                     f"L = {L:g} (one half-wave over the member) is taken, above the minimum "
+                     "of a longer member")
+    elif where == "start":
+        notes.append(f"distortional: the branch rises from the shortest half-wavelength where "
+                     f"it appears, {Ld:g}; its value there is taken")
+    rows = list(zip(curve.stresses[-1], curve.labels[-1]))
+    fe = min((v for v, n in rows if n == "global"), default=math.nan)
+    if not math.isfinite(fe):
+        # a short member: its global mode lies far above the lowest ones
+        fe = _lowest(_mode_list(section, L, MAX_MODES, FARTHEST), "global", scale)
+    if beam is not None and not fe <= BEAM_ABOVE * beam:
+        finer = _global_near(section, L, beam / scale)
+        if finer is not None and not scale * finer >= fe:
+            notes.append(f"global: the scan at the member's length passed over a global mode; a "
+                         f"finer scan near beam theory's load found it at {scale * finer:.6g}")
+            fe = scale * finer
+    return curve, fl, Ll, fd, Ld, fe, notes
+
+
+#: A global mode of the strip more than this factor above beam theory's (at
+#: the extreme compression fibre) is searched again, finely, from BEAM_BELOW
+#: times beam theory's load up to this factor times it: the strip's
+#: distortion lowers it and the plates' own bending stiffness raises it by
+#: well under 2 % (see the README), and a scan passes over two modes closer
+#: than its step.
+BEAM_ABOVE = 1.02
+BEAM_BELOW = 0.8
+
+
+def _global_near(section, L, stress):
+    """The critical stress of a global mode at L found by a fine scan from
+    BEAM_BELOW to BEAM_ABOVE times `stress` (in the section's own relative
+    stress), or None."""
+    from .classify import classify
+    from .section import buckle
+    r = buckle(section, L)
+    if not r.ok:
+        return None
+    per_unit = r.critical_stress / r.load_parameter
+    lo, hi = BEAM_BELOW * stress / per_unit, BEAM_ABOVE * stress / per_unit
+    r = buckle(section, L, window=(lo, hi, (hi - lo) / 1000.0))
+    if r.ok and classify(r).label == "global":
+        return r.critical_stress
+    return None
+
+
+def _strengths(yielding, global_load, local_load, distortional_load, global_formula,
+               distortional_formula):
+    """The three strengths (the distortional one left out when its load is
+    None) and the label of the least: on a tie global, then local."""
+    strengths = {"global": global_formula(yielding, global_load)}
+    strengths["local"] = local_strength(strengths["global"].value, local_load)
+    if distortional_load is not None:
+        strengths["distortional"] = distortional_formula(yielding, distortional_load)
+    order = ("global", "local", "distortional")
+    governs = min((strengths[k].value, i, k) for i, k in enumerate(order) if k in strengths)[2]
+    return strengths, governs
+
+
+def compression(section, length, fy, *, modes=MODES, threads=None) -> Compression:
+    """The direct strength method for `section` as a pin-ended column of
+    `length` with the yield stress `fy` (isotropic, one metal, the whole
+    section; consistent units, e.g. mm and MPa give N).
+
+    The section is loaded in uniform compression: a section given another
+    load is analysed with every plate's stress replaced by (1, 1), and a note
+    says so.  The signature curve runs from SHORTEST times the widest plate to
+    the member's length, PER_DECADE lengths a decade, with the `modes` lowest
+    modes at each length, each classified by sekcja.classify; `threads`
+    (default: one per core) share the lengths out.
+
+    - Pcrl: the minimum of the local branch (ValueError when the branch still
+      falls at the member's length: the member is shorter than the local
+      half-wavelength).
+    - Pcrd: the minimum of the distortional branch; where the branch still
+      falls at the member's length, its value at the member's length, and
+      where no mode is distortional, none (the distortional strength is left
+      out).  A note says which.
+    - Pcre: the lowest global mode at the member's length (one half-wave);
+      where no mode up to FARTHEST times the lowest (MAX_MODES at most) is
+      global, the classical flexural-torsional load (classical_global), with
+      a note.
+
+    Raises ValueError for fy or a length that is not a positive finite
+    number, a laminate, plates of different materials, a section cut at a
+    plane of symmetry or held along an edge, and a member shorter than its
+    local half-wavelength."""
+    from .properties import properties
+    _material(section)
+    _whole(section)
+    fy = _fy(fy)
+    L = _length(length)
+    modes = _modes(modes)
+    notes = []
+    if any(tuple(float(v) for v in p.stress) != (1.0, 1.0) for p in section.plates):
+        section = replace(section, plates=tuple(replace(p, stress=(1.0, 1.0)) for p in section.plates))
+        notes.append("the section's own load was replaced by uniform compression")
+    A = properties(section).area
+    Py = A * fy
+    try:
+        classical = classical_global(section, L)
+    except ValueError:
+        classical = None
+    curve, fl, Ll, fd, Ld, fe, more = _critical(
+        section, L, fy, 1.0, modes, threads, "load",
+        beam=None if classical is None else classical.lowest / A)
+    notes += more
+    if math.isfinite(fe):
+        Pcre = A * fe
+    elif classical is not None:
+        Pcre = classical.lowest
+        notes.append(f"global: no mode at the member's length up to {FARTHEST:g} times the lowest "
+                     f"({MAX_MODES} at most) is global; Pcre is the classical flexural-torsional "
+                     "load")
+    else:
+        raise ValueError(f"no mode at the member's length up to {FARTHEST:g} times the lowest "
+                         f"({MAX_MODES} at most) is global")
+    strengths, governs = _strengths(Py, Pcre, A * fl, None if fd is None else A * fd,
+                                    global_compression, distortional_compression)
+    Pne = strengths["global"].value
+    return Compression(
+        section=section, length=L, fy=fy, A=A, Py=Py, Pcrl=A * fl, Lcrl=Ll,
+        Pcrd=None if fd is None else A * fd, Lcrd=Ld, Pcre=Pcre, Pne=Pne,
+        Pnl=strengths["local"].value,
+        Pnd=strengths["distortional"].value if fd is not None else None,
+        Pn=strengths[governs].value, governs=governs, strengths=strengths,
+        classical=classical, curve=curve, notes=tuple(notes))
+
+
+def _bending_modulus(result):
+    """(Sf, s_max) of the section's own stress pattern: s_max the largest
+    relative compression, Sf the moment of the pattern per unit stress at
+    that fibre, |integral of s (y, -x) dA| / s_max.  ValueError for a pattern
+    that is not pure bending (it carries an axial force) or has no
+    compression."""
+    from .plot import section_geometry
+    sec = result.section
+    smax = max(max(float(p.stress[0]), float(p.stress[1])) for p in sec.plates)
+    if not smax > 0.0:
+        raise ValueError("the section's load compresses no fibre: nothing to bend")
+    force = mx = my = absolute = 0.0
+    for p, (x, y, _, _) in zip(sec.plates, section_geometry(result)):
+        seg = np.hypot(np.diff(x), np.diff(y))
+        f = np.concatenate([[0.0], np.cumsum(seg)]) / np.sum(seg)
+        s = float(p.stress[0]) + f * (float(p.stress[1]) - float(p.stress[0]))
+        t = float(p.thickness)
+        sa, sb = s[:-1], s[1:]
+        # exact for s, x, y linear along each segment
+        force += t * float(np.sum(seg * (sa + sb))) / 2.0
+        absolute += t * float(np.sum(seg * (np.abs(sa) + np.abs(sb)))) / 2.0
+        mx += t * float(np.sum(seg * (2 * sa * y[:-1] + sa * y[1:] + sb * y[:-1] + 2 * sb * y[1:]))) / 6.0
+        my += t * float(np.sum(seg * (2 * sa * x[:-1] + sa * x[1:] + sb * x[:-1] + 2 * sb * x[1:]))) / 6.0
+    if abs(force) > 1e-4 * absolute:
+        raise ValueError("the section's load is not pure bending (its stresses add up to an axial "
+                         "force): give a bending pattern, e.g. sections.lipped_channel(..., "
+                         "load=\"bending\"), or use dsm.compression")
+    return math.hypot(mx, my) / smax, smax
+
+
+def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
+    """The direct strength method for `section` as a beam of `length` bent by
+    its own stress pattern (the plates' `stress`, e.g. a ready-made section
+    with load="bending"), yield stress `fy`.
+
+    My = Sf fy, Sf the elastic section modulus to the extreme compression
+    fibre (the fibre of the largest relative stress; first yield in tension
+    is not looked at).  Mcrl, Mcrd and Mcre are the local and distortional
+    minima and the lowest global (lateral-torsional) mode at the member's
+    length, found as in compression(), with the same notes; where no mode at
+    the member's length up to FARTHEST times the lowest is global, the
+    classical lateral-torsional moment (classical_lateral_torsional) with a
+    note, or ValueError where that formula does not hold.  Uniform
+    moment, simply supported ends, Cb = 1.
+
+    Raises ValueError as compression() does, and for a stress pattern that
+    is not pure bending."""
+    from .section import buckle
+    _material(section)
+    _whole(section)
+    fy = _fy(fy)
+    L = _length(length)
+    modes = _modes(modes)
+    first = buckle(section, L)
+    if first.mode is None:
+        raise ValueError(f"the buckling analysis at the member's length stopped: {first.stop}")
+    Sf, smax = _bending_modulus(first)
+    My = Sf * fy
+    try:
+        beam = classical_lateral_torsional(section, L) / Sf
+    except ValueError:
+        beam = None
+    curve, fl, Ll, fd, Ld, fe, notes = _critical(section, L, fy, smax, modes, threads, "moment",
+                                                 beam=beam)
+    if not math.isfinite(fe) and beam is not None:
+        fe = beam
+        notes.append(f"global: no mode at the member's length up to {FARTHEST:g} times the lowest "
+                     f"({MAX_MODES} at most) is global; Mcre is the classical lateral-torsional "
+                     "moment")
+    if not math.isfinite(fe):
+        raise ValueError(f"no mode at the member's length up to {FARTHEST:g} times the lowest "
+                         f"({MAX_MODES} at most) is global")
+    strengths, governs = _strengths(My, Sf * fe, Sf * fl, None if fd is None else Sf * fd,
+                                    global_bending, distortional_bending)
+    Mne = strengths["global"].value
+    return Bending(
+        section=section, length=L, fy=fy, Sf=Sf, My=My, Mcrl=Sf * fl, Lcrl=Ll,
+        Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,
+        Mnl=strengths["local"].value,
+        Mnd=strengths["distortional"].value if fd is not None else None,
+        Mn=strengths[governs].value, governs=governs, strengths=strengths, curve=curve,
+        notes=tuple(notes))
