@@ -60,8 +60,12 @@ TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std
 // The roots of the current half-wave number (LAM set) from the window start
 // XPOCZ up to xend: the n lowest, lowest first, each refined to DOKL (a root
 // of even multiplicity, which the determinant does not cross, is found by the
-// count alone, to the same width).  Fewer than n when the window holds fewer.
-// `evaluations` counts the assemblies.  Stops with "BRAK ZBIEZNOSCI
+// count alone, to the same width).  Fewer than n when the window holds fewer,
+// or when the count cannot be formed beyond some load (a sub-strip's
+// stiffness is not one when the integration steps are too long against the
+// half-wavelength, see strip_stiffness): roots above it are not found, and
+// unlike the chain there is no scan of a transfer determinant to fall back
+// on.  `evaluations` counts the assemblies.  Stops with "BRAK ZBIEZNOSCI
 // OBCIAZENIA KRYTYCZNEGO" when a refinement does not converge.
 std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, double xend, int n,
                                    long* evaluations = nullptr);
