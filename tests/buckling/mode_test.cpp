@@ -13,6 +13,7 @@
 #include "plate/prebuckling.hpp"
 #include "plate/stiffness.hpp"
 #include "buckling/mode.hpp"
+#include "test_sections.hpp"
 
 namespace sekcja {
 namespace {
@@ -132,15 +133,7 @@ TEST(Norma, UnitColumnsAndZeroColumnsStayZero) {
 // ---- the mode of any section, from either end of the chain -------------------------
 
 Plate plate_of(float width, float thickness, float sig1, float sig2, int steps, float radius = 0.0f) {
-    Plate p;
-    p.width = width;
-    p.thickness = thickness;
-    p.layers.push_back(isotropic_layer(thickness, 2.1E5f, 0.3f));
-    p.sig1 = sig1;
-    p.sig2 = sig2;
-    p.steps = steps;
-    p.radius = radius;
-    return p;
+    return test_sections::plate(width, thickness, steps, radius, sig1, sig2);
 }
 
 // The mode of the governing root of `s`, recovered as FZZ does it and once

@@ -1,4 +1,4 @@
-// Sections the tests of the count and of the searches by count share.
+// Plates and sections the tests of the buckling and post-buckling stages share.
 #pragma once
 
 #include "model/section.hpp"

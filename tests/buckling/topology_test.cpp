@@ -12,19 +12,13 @@
 #include "buckling/topology.hpp"
 #include "driver/sekcja.hpp"
 #include "model/section.hpp"
+#include "test_sections.hpp"
 
 namespace sekcja {
 namespace {
 
 Plate steel(float width, float t, float sig1 = 1.0f, float sig2 = 1.0f, int steps = 20) {
-    Plate p;
-    p.width = width;
-    p.thickness = t;
-    p.layers.push_back(isotropic_layer(t, 2.1E5f, 0.3f));
-    p.steps = steps;
-    p.sig1 = sig1;
-    p.sig2 = sig2;
-    return p;
+    return test_sections::plate(width, t, steps, 0.0f, sig1, sig2);
 }
 
 // The same chain given by nodes: plate p from node p to node p+1, the first

@@ -11,6 +11,7 @@
 #include "driver/sekcja.hpp"
 #include "output/stop.hpp"
 #include "postbuckling/coefficients.hpp"
+#include "../buckling/test_sections.hpp"
 
 namespace sekcja {
 namespace {
@@ -315,13 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 Plate steel_plate(float width, float thickness, float sig1, float sig2, int steps, float eta1 = 0.0f,
                   float eta2 = 1.0f) {
-    Plate p;
-    p.width = width;
-    p.thickness = thickness;
-    p.layers.push_back(isotropic_layer(thickness, 2.1E5f, 0.3f));
-    p.sig1 = sig1;
-    p.sig2 = sig2;
-    p.steps = steps;
+    Plate p = test_sections::plate(width, thickness, steps, 0.0f, sig1, sig2);
     p.eta1 = eta1;
     p.eta2 = eta2;
     return p;
