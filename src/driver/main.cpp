@@ -117,10 +117,13 @@ bool parse_half_waves(const char* text, sekcja::HalfWaveRange& hw) {
         ++c;
     }
     if (n < 2) return false;
-    if (!(v[0] >= 1 && v[0] <= v[1] && v[1] <= sekcja::kMaxHalfWaves && v[2] >= 1)) return false;
-    hw.first = static_cast<int>(v[0]);
-    hw.last = static_cast<int>(v[1]);
-    hw.step = static_cast<int>(v[2] > sekcja::kMaxHalfWaves ? sekcja::kMaxHalfWaves : v[2]);
+    const sekcja::HalfWaveRange range{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
+    try {
+        sekcja::check_half_waves(range);  // the rule every caller shares
+    } catch (const sekcja::SectionError&) {
+        return false;
+    }
+    hw = range;
     return true;
 }
 
