@@ -153,16 +153,20 @@ TEST(Topology, CountsAgreeWithTheLowestRoots) {
         };
         for (int k = 0; k < c.n; ++k) {
             const double r = roots[static_cast<std::size_t>(k)];
-            if (k > 0) EXPECT_GE(r, roots[static_cast<std::size_t>(k - 1)]);
+            if (k > 0) {
+                EXPECT_GE(r, roots[static_cast<std::size_t>(k - 1)]);
+            }
             const double lo = r * (1.0 - 1e-6), hi = r * (1.0 + 1e-6);
             EXPECT_EQ(count_roots(*a, conn, lo).below, among(lo)) << "root " << k << " at " << r;
-            if (among(hi) < c.n)
+            if (among(hi) < c.n) {
                 EXPECT_EQ(count_roots(*a, conn, hi).below, among(hi)) << "root " << k << " at " << r;
-            else
+            } else {
                 EXPECT_GE(count_roots(*a, conn, hi).below, c.n) << "root " << k << " at " << r;
+            }
         }
-        if (c.pair)
+        if (c.pair) {
             EXPECT_NEAR(roots[1], roots[0], 1e-9 * roots[0]);
+        }
         else
             EXPECT_GT(roots[1], roots[0] * (1.0 + 1e-6));
     }
