@@ -27,7 +27,7 @@ if [ -f "$logs/pytest.log" ]; then   # pytest -q: "187 passed, 1 failed, 2 skipp
   total_passed=$((total_passed + passed)); total_failed=$((total_failed + failed))
 fi
 if [ -f "$logs/pip-check.log" ]; then
-  printf '  %-34s %s\n' "pip package (make pip-check):" "built, installed in a venv, reference deck: passed"
+  printf '  %-34s %s\n' "pip package (make pip-check):" "sdist, wheel from it, venv install, reference deck: passed"
   total_passed=$((total_passed + 1))
 fi
 echo "total: $total_passed passed, $total_failed failed"

@@ -213,8 +213,8 @@ def test_design_strength_is_the_module_method_or_said_missing(client):
 def test_node_sections_are_from_nodes_or_said_missing(client):
     nodes = [[70, 180], [70, 200], [0, 200], [0, 0], [70, 0], [70, 20]]
     plates = [[k, k + 1, 2] for k in range(5)]
-    spec = dict(nodes=nodes, plates=plates, E=E, nu=NU, load="compression")
-    status, out = post(client, "/api/buckle", {"section": spec, "length": 600})
+    given = dict(nodes=nodes, plates=plates, E=E, nu=NU, load="compression")
+    status, out = post(client, "/api/buckle", {"section": given, "length": 600})
     if not hasattr(sekcja.Section, "from_nodes"):
         assert status == 501 and "from_nodes" in out["error"]
         return
@@ -224,9 +224,9 @@ def test_node_sections_are_from_nodes_or_said_missing(client):
 
 def test_a_section_the_engine_cannot_analyse_yet_is_said_so(client):
     # an I section branches at both flanges
-    spec = dict(kind="i_section", depth=190, width=100, tw=5.6, tf=8.5, E=E, nu=NU)
+    given = dict(kind="i_section", depth=190, width=100, tw=5.6, tf=8.5, E=E, nu=NU)
     s = sekcja.sections.i_section(190, 100, 5.6, 8.5, E, NU)
-    status, out = post(client, "/api/buckle", {"section": spec, "length": 3000})
+    status, out = post(client, "/api/buckle", {"section": given, "length": 3000})
     try:
         r = sekcja.buckle(s, 3000)
     except NotImplementedError as e:
@@ -331,8 +331,8 @@ def test_node_sections_are_checked_before_the_module_sees_them(client):
         (dict(nodes=[[0, 0], [0, "y"]], plates=[[0, 1, 1]]), 'nodes[1].y = "y" must be a number',
          "section.nodes[1].y"),
     ]
-    for spec, words, field in cases:
-        status, out = post(client, "/api/section", {"section": spec})
+    for given, words, field in cases:
+        status, out = post(client, "/api/section", {"section": given})
         if not hasattr(sekcja.Section, "from_nodes"):
             assert status == 501
             continue

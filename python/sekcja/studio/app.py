@@ -171,17 +171,17 @@ def _argument(name, default, v):
     raise Refused(f"{name}: this argument is not taken from the page", name)
 
 
-def _ready_section(spec):
+def _ready_section(given):
     kinds = ready_made()
-    kind = spec["kind"]
+    kind = given["kind"]
     if not isinstance(kind, str) or kind not in kinds:
         raise Refused(f"kind = {_shown(kind)} must be one of {', '.join(kinds)}", "kind")
     f, params = kinds[kind]
-    only(spec, ["kind"] + list(params), f"section {kind}")
+    only(given, ["kind"] + list(params), f"section {kind}")
     args = {}
     for name, p in params.items():
-        if name in spec:
-            args[name] = _argument(name, p.default, spec[name])
+        if name in given:
+            args[name] = _argument(name, p.default, given[name])
         elif p.default is inspect.Parameter.empty:
             raise Refused(f"section {kind}: {name} is missing", name)
     return f(**args)
@@ -190,14 +190,14 @@ def _ready_section(spec):
 NODE_FIELDS = ("nodes", "plates", "E", "nu", "load", "edges", "reference")
 
 
-def _node_section(spec):
+def _node_section(given):
     make = getattr(sekcja.Section, "from_nodes", None)
     if make is None:
         raise Refused("sections of nodes and plates need Section.from_nodes, which this build of "
                       "the sekcja module lacks; choose a ready-made section", "nodes", 501)
-    only(spec, NODE_FIELDS, "section")
-    nodes = need(spec, "nodes")
-    plates = need(spec, "plates")
+    only(given, NODE_FIELDS, "section")
+    nodes = need(given, "nodes")
+    plates = need(given, "plates")
     if not isinstance(nodes, list) or not nodes:
         raise Refused(f"nodes = {_shown(nodes)} must be a list of [x, y] points", "nodes")
     if not isinstance(plates, list) or not plates:
@@ -216,13 +216,13 @@ def _node_section(spec):
                     number(p[2], f"plates[{k}].t")))
     kw = {}
     for name in ("E", "nu"):
-        if name in spec:
-            kw[name] = number(spec[name], name)
-    if "load" in spec:
-        kw["load"] = _argument("load", "compression", spec["load"])
-    if "reference" in spec and spec["reference"] is not None:
-        kw["reference"] = whole(spec["reference"], "reference", 0, len(ijt) - 1)
-    edges = spec.get("edges")
+        if name in given:
+            kw[name] = number(given[name], name)
+    if "load" in given:
+        kw["load"] = _argument("load", "compression", given["load"])
+    if "reference" in given and given["reference"] is not None:
+        kw["reference"] = whole(given["reference"], "reference", 0, len(ijt) - 1)
+    edges = given.get("edges")
     if edges is not None:
         if not isinstance(edges, dict) or not all(isinstance(v, str) for v in edges.values()):
             raise Refused(f"edges = {_shown(edges)} must map node numbers to edge names", "edges")
@@ -233,24 +233,24 @@ def _node_section(spec):
     return make(xy, ijt, **kw)
 
 
-def section_of(spec):
+def section_of(given):
     """The Section a request describes; a field it names is "section.<name>"."""
     try:
-        return _section_of(spec)
+        return _section_of(given)
     except Refused as e:
         if e.field and e.field != "section":
             e.field = f"section.{e.field}"
         raise
 
 
-def _section_of(spec):
-    if not isinstance(spec, dict):
+def _section_of(given):
+    if not isinstance(given, dict):
         raise Refused("section must be an object: {\"kind\": ...} or {\"nodes\": ..., \"plates\": ...}",
                       "section")
-    if "kind" in spec:
-        return _ready_section(spec)
-    if "nodes" in spec or "plates" in spec:
-        return _node_section(spec)
+    if "kind" in given:
+        return _ready_section(given)
+    if "nodes" in given or "plates" in given:
+        return _node_section(given)
     raise Refused("section needs a kind (a ready-made section) or nodes and plates", "section")
 
 

@@ -349,19 +349,19 @@ function sectionSpec() {
       plates: rows("plates-table").map((p) => [p.i, p.j, p.t]),
     }, common, { edges });
   }
-  const spec = { kind };
+  const given = { kind };
   $("dims").querySelectorAll("[data-param]").forEach((i) => {
     if (i.tagName === "SELECT") {
-      (spec[i.dataset.param] = spec[i.dataset.param] || [])[Number(i.dataset.item)] = i.value;
+      (given[i.dataset.param] = given[i.dataset.param] || [])[Number(i.dataset.item)] = i.value;
     } else if (i.dataset.list) {
-      spec[i.dataset.param] = i.value.split(",").map((t) => value({ value: t }));
+      given[i.dataset.param] = i.value.split(",").map((t) => value({ value: t }));
     } else {
-      spec[i.dataset.param] = value(i);
+      given[i.dataset.param] = value(i);
     }
   });
   const params = studio.kinds[kind].parameters.map((p) => p.name);
-  for (const [k, v] of Object.entries(common)) if (params.includes(k)) spec[k] = v;
-  return spec;
+  for (const [k, v] of Object.entries(common)) if (params.includes(k)) given[k] = v;
+  return given;
 }
 
 // ------------------------------------------------------------------ the section drawing
