@@ -51,11 +51,8 @@ std::vector<fs::path> deck_dirs(const fs::path& root) {
 std::unique_ptr<Analysis> prepared(const Deck& d) {
     auto a = make_analysis();
     build_section(*a, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY);
-    SZTYWNOSC(*a);
-    DOKRYTYCZ(*a, a->EPS0);
-    for (int j = 1; j <= a->NR - 1; ++j) a->FIR[j] = (a->FI[j] / 180.0f) * a->PI;
-    a->M = 1;
-    for (int i = 1; i <= a->NR; ++i) a->LAM[i] = ((static_cast<float>(a->M) * a->PI) * a->BP[i]) / a->L;
+    prepare_march(*a);
+    set_half_waves(*a, 1);
     return a;
 }
 

@@ -3,8 +3,21 @@
 #include <cmath>
 
 #include "buckling/march.hpp"
+#include "plate/prebuckling.hpp"
+#include "plate/stiffness.hpp"
 
 namespace sekcja {
+
+void prepare_march(Analysis& a) {
+    SZTYWNOSC(a);
+    DOKRYTYCZ(a, a.EPS0);
+    for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
+}
+
+void set_half_waves(Analysis& a, int M) {
+    a.M = M;
+    for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
+}
 
 const int KZERO[9][5] = {
     {0, 0, 0, 0, 0},

@@ -6,6 +6,15 @@
 
 namespace sekcja {
 
+// Readies a record built from a section for the march: the laminate
+// stiffness (SZTYWNOSC), the pre-buckling state at the reference strain EPS0
+// (DOKRYTYCZ) and the junction angles FIR in radians, single precision.
+void prepare_march(Analysis& a);
+
+// The half-wave number M of the march and each plate's LAM = M pi b / L,
+// single precision as the march takes it.
+void set_half_waves(Analysis& a, int M);
+
 // Boundary-condition codes 1..8 (antisymmetry, symmetry, free edge, two simple
 // supports, three clamped edges): KZERO lists the four state components that
 // vanish at such an edge, KFREE the four that are free (the start vectors).

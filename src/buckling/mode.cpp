@@ -7,8 +7,6 @@
 #include "buckling/march.hpp"
 #include "buckling/search.hpp"
 #include "output/stop.hpp"
-#include "plate/prebuckling.hpp"
-#include "plate/stiffness.hpp"
 
 namespace sekcja {
 
@@ -219,9 +217,7 @@ bool mode_from_the_other_end(Analysis& a, Output& out, double PIER) {
     auto rp = make_analysis();
     Analysis& r = *rp;
     reverse_chain(a, r);
-    SZTYWNOSC(r);
-    DOKRYTYCZ(r, r.EPS0);
-    for (int j = 1; j <= r.NR - 1; ++j) r.FIR[j] = (r.FI[j] / 180.0f) * r.PI;
+    prepare_march(r);
     // The reversed chain's own root, within 1e-4 of PIER on a fine scan: so
     // close that no other root of the section lies between the two.
     const auto fz = [&r](double x) {

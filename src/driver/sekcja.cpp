@@ -13,8 +13,6 @@
 #include "capacity/mechanism.hpp"
 #include "capacity/ultimate.hpp"
 #include "output/stop.hpp"
-#include "plate/prebuckling.hpp"
-#include "plate/stiffness.hpp"
 #include "postbuckling/coefficients.hpp"
 #include "postbuckling/tables.hpp"
 
@@ -328,9 +326,7 @@ std::string section_mode(Analysis& a, Output& out) {
 
 std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearch how,
                            std::vector<PassedOver>* passed_over, const Connectivity* topology) {
-    SZTYWNOSC(a);
-    DOKRYTYCZ(a, a.EPS0);
-    for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
+    prepare_march(a);
 
     for (int m = 0; m <= kMaxHalfWaves; ++m) a.PIERM_found[m] = false;
     const int passes = half_wave_count(HalfWaveRange{a.MPOCZ, a.MKON, a.MKROK});
@@ -349,7 +345,7 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
     std::string mode_stop[kMaxHalfWaves + 1];  // why a root has no mode
     a.M = a.MPOCZ;
     for (int pass = 1; pass <= passes; ++pass) {
-        for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
+        set_half_waves(a, a.M);
 
         bool ZNAL = false;
         if (topology) {
@@ -502,8 +498,7 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     int last = a.MKON;
     for (int M = a.MKON + 1; M <= kMaxHalfWaves; ++M) {
         if (a.L / static_cast<float>(M) < shortest) break;
-        a.M = M;
-        for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(M) * a.PI) * a.BP[i]) / a.L;
+        set_half_waves(a, M);
         // Only a root below the lowest so far matters: one count there tells
         // whether there is one.  A half-wavelength so short against the
         // integration steps that no stiffness can be formed (see
@@ -612,13 +607,11 @@ void lowest_loads(Analysis& a, int modes, bool isotropic, BucklingResult& r, con
     r.load_parameters[0] = a.PMOD[1];
     r.critical_stresses.clear();
     if (modes > 1 && topology) {
-        a.M = a.MMOD[1];
-        for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
+        set_half_waves(a, a.MMOD[1]);
         const std::vector<double> roots = topology_roots(a, *topology, counted_end(a, scan_end(a)), modes);
         for (std::size_t j = 1; j < roots.size(); ++j) r.load_parameters[j] = roots[j];
     } else if (modes > 1) {
-        a.M = a.MMOD[1];
-        for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
+        set_half_waves(a, a.MMOD[1]);
         const Connectivity chain = chain_connectivity(a);
         RecordSearch cs = record_search(a, chain, counted_end(a, scan_end(a)));
         for (int j = 2; j <= modes; ++j) {
@@ -677,11 +670,8 @@ int count_below(const Section& s, int half_waves, double X) {
     auto ap = make_analysis();
     Analysis& a = *ap;
     build_section(a, s);
-    SZTYWNOSC(a);
-    DOKRYTYCZ(a, a.EPS0);
-    for (int j = 1; j <= a.NR - 1; ++j) a.FIR[j] = (a.FI[j] / 180.0f) * a.PI;
-    a.M = half_waves;
-    for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
+    prepare_march(a);
+    set_half_waves(a, half_waves);
     if (!(X <= count_limit(a))) return -1;
     const CountResult c = has_nodes(s) ? count_roots(a, section_connectivity(s), X) : count_roots(a, X);
     return c.guaranteed ? c.below : -1;

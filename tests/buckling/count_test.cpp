@@ -25,10 +25,8 @@ using test_sections::plate;
 std::unique_ptr<Analysis> prepared(const Section& s) {
     auto a = make_analysis();
     build_section(*a, s);
-    SZTYWNOSC(*a);
-    DOKRYTYCZ(*a, a->EPS0);
-    for (int j = 1; j <= a->NR - 1; ++j) a->FIR[j] = (a->FI[j] / 180.0f) * a->PI;
-    for (int i = 1; i <= a->NR; ++i) a->LAM[i] = ((1.0f * a->PI) * a->BP[i]) / a->L;
+    prepare_march(*a);
+    set_half_waves(*a, 1);
     return a;
 }
 
@@ -165,8 +163,7 @@ class CountAgainstScan : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(CountAgainstScan, CountRisesByOneAtEverySignChange) {
     const ScanCase& c = GetParam();
     auto a = prepared(c.section);
-    for (int i = 1; i <= a->NR; ++i)
-        a->LAM[i] = ((static_cast<float>(c.half_waves) * a->PI) * a->BP[i]) / a->L;
+    set_half_waves(*a, c.half_waves);
     const auto fz = [&a](double x) {
         double d;
         FZ(*a, x, d);

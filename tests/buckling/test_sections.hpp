@@ -1,6 +1,7 @@
 // Plates and sections the tests of the buckling and post-buckling stages share.
 #pragma once
 
+#include "driver/deck.hpp"
 #include "model/section.hpp"
 
 namespace sekcja {
@@ -29,6 +30,19 @@ inline Section lipped_channel(float length) {
     s.start = s.end = Edge::free;
     s.reference = 3;
     return s;
+}
+
+// The bundled example's steel box deck, 100 x 200 x 1 in S235, of length L.
+inline Deck steel_box_deck(float L) {
+    Deck d;
+    d.A = 100.0f;
+    d.B = 200.0f;
+    d.L = L;
+    d.H = 1.0f;
+    d.E = 2.1E5f;
+    d.NI = 0.3f;
+    d.SIGY = 235.0f;
+    return d;
 }
 
 }  // namespace test_sections

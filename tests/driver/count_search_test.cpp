@@ -29,8 +29,7 @@ double characteristic(const Section& s, int half_waves, double X) {
     NullSink none;
     Output out(none, none, std::string());
     buckling_phase(*a, out);  // the record's tables (the root found does not matter)
-    for (int i = 1; i <= a->NR; ++i)
-        a->LAM[i] = ((static_cast<float>(half_waves) * a->PI) * a->BP[i]) / a->L;
+    set_half_waves(*a, half_waves);
     double d;
     FZ(*a, X, d);
     return d;

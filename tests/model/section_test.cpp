@@ -11,6 +11,7 @@
 
 #include "driver/sekcja.hpp"
 #include "model/section.hpp"
+#include "../buckling/test_sections.hpp"
 
 namespace sekcja {
 namespace {
@@ -217,14 +218,7 @@ TEST(SectionCheck, HalfWaveCountDoesNotOverflow) {
 }
 
 TEST(SectionAnalysis, TheBoxSectionGivesTheBoxRunToTheBit) {
-    Deck d;
-    d.A = 100.0f;
-    d.B = 200.0f;
-    d.L = 300.0f;
-    d.H = 1.0f;
-    d.E = 2.1E5f;
-    d.NI = 0.3f;
-    d.SIGY = 235.0f;
+    const Deck d = test_sections::steel_box_deck(300.0f);
     auto a = make_analysis();
     std::ostringstream results, console;
     Output out(results, console, "unused-warning-file");

@@ -412,14 +412,7 @@ TEST(AnySectionCoefficients, TheBoxLocalModeKeepsItsRatio) {
     // The box buckles locally: its own formula (w alone, the stress half a
     // step off) and the formula for any section agree within 2 %.
     for (float L : {100.0f, 300.0f}) {
-        Deck d;
-        d.A = 100.0f;
-        d.B = 200.0f;
-        d.L = L;
-        d.H = 1.0f;
-        d.E = 2.1E5f;
-        d.NI = 0.3f;
-        d.SIGY = 235.0f;
+        const Deck d = test_sections::steel_box_deck(L);
         auto a = make_analysis();
         std::ostringstream results, console;
         Output out(results, console, "unused-warning-file");
