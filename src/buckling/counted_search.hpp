@@ -67,6 +67,12 @@ public:
         const int c = counted(X);
         return c < 0 ? -1 : c - base_;
     }
+    // The same at the k-th point of the scan's grid, kept for locate.
+    int below_grid_point(long k) {
+        if (base_ < 0) return -1;
+        const int c = grid_count(k);
+        return c < 0 ? -1 : c - base_;
+    }
 
     // The interval of the scan's grid that holds the j-th root (j from 1)
     // above the window's start: grid points lo < hi (hi = -1: the interval

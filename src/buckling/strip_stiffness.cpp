@@ -362,12 +362,129 @@ double plate_count_limit(const Analysis& a, int p) {
     return lo;
 }
 
+namespace {
+
+// Joins the strip `right` to the end edge of `left`: the edge between them is
+// eliminated, and its pivots are added to those met inside either.  Returns
+// false when that edge's block is singular.
+bool join(const PlateStiffness& left, const PlateStiffness& right, PlateStiffness& out) {
+    // Unknowns: the edge between (eliminated), left's start edge, right's
+    // end edge.
+    double M[12][12] = {};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            M[i][j] = left.K[4 + i][4 + j] + right.K[i][j];
+            M[i][4 + j] = left.K[4 + i][j];
+            M[4 + i][j] = left.K[i][4 + j];
+            M[i][8 + j] = right.K[i][4 + j];
+            M[8 + i][j] = right.K[4 + i][j];
+            M[4 + i][4 + j] = left.K[i][j];
+            M[8 + i][8 + j] = right.K[4 + i][4 + j];
+        }
+    const Inertia in = ldlt_eliminate(&M[0][0], 12, 4);
+    if (in.zero != 0) return false;
+    out.negative = left.negative + right.negative + in.negative;
+    out.det_sign = left.det_sign * right.det_sign * in.det_sign;
+    out.substrips = left.substrips + right.substrips;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) out.K[i][j] = M[4 + i][4 + j];
+    return true;
+}
+
+void multiply(const Matrix8& A, const Matrix8& B, Matrix8& C) {
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            double t = 0.0;
+            for (int k = 0; k < 8; ++k) t += A[i][k] * B[k][j];
+            C[i][j] = t;
+        }
+}
+
+// P^n (n >= 1) by repeated squaring.
+void power(const Matrix8& P, int n, Matrix8& out) {
+    Matrix8 sq, tmp;
+    std::copy(&P[0][0], &P[0][0] + 64, &sq[0][0]);
+    bool have = false;
+    for (;;) {
+        if (n & 1) {
+            if (have) {
+                multiply(out, sq, tmp);
+                std::copy(&tmp[0][0], &tmp[0][0] + 64, &out[0][0]);
+            } else {
+                std::copy(&sq[0][0], &sq[0][0] + 64, &out[0][0]);
+                have = true;
+            }
+        }
+        n >>= 1;
+        if (n == 0) return;
+        multiply(sq, sq, tmp);
+        std::copy(&tmp[0][0], &tmp[0][0] + 64, &sq[0][0]);
+    }
+}
+
+bool stiffness_of(const Analysis& a, int p, const Matrix8& T, PlateStiffness& out) {
+    if (!stiffness_from_transfer(T, a.BP[p], a.HP[p], out.K)) return false;
+    if (!(asymmetry(out.K) <= kMaxAsymmetry)) return false;
+    symmetrise(out.K);
+    out.negative = 0;
+    out.det_sign = 1;
+    out.substrips = 1;
+    return true;
+}
+
+// A flat plate under a uniform stress has the same coefficients at every
+// step (the position enters its system only through the curvature and the
+// stress gradient), so every step has the same transfer matrix P, and a
+// sub-strip of n steps has P^n: no need to march across each sub-strip, nor
+// to join the equal sub-strips one by one.  `full` sub-strips of n steps are
+// joined by doubling, then the shorter last one.  The count is the same,
+// whatever the order in which the edges between are eliminated (Sylvester's
+// law of inertia, one Schur complement after another); the matrices differ
+// from those of the step-by-step march by rounding only, so the singular
+// points are the characteristic function's to rounding.
+bool uniform_plate_stiffness(const Analysis& a, int p, double X, int n, PlateStiffness& out) {
+    Matrix8 P, T;
+    double xi = a.ETA1[p];
+    march_steps(a, p, X, 0, 1, xi, P);
+    const int full = a.KR[p] / n, rest = a.KR[p] % n;
+    PlateStiffness piece, joined;
+    power(P, n, T);
+    if (!stiffness_of(a, p, T, piece)) return false;
+    bool have = false;
+    for (int m = full;;) {
+        if (m & 1) {
+            if (have) {
+                if (!join(out, piece, joined)) return false;
+                out = joined;
+            } else {
+                out = piece;
+                have = true;
+            }
+        }
+        m >>= 1;
+        if (m == 0) break;
+        if (!join(piece, piece, joined)) return false;
+        piece = joined;
+    }
+    if (rest > 0) {
+        PlateStiffness last;
+        power(P, rest, T);
+        if (!stiffness_of(a, p, T, last)) return false;
+        if (!join(out, last, joined)) return false;
+        out = joined;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool plate_stiffness(const Analysis& a, int p, double X, PlateStiffness& out) {
     const int n = substrip_steps(a, p, X);
     out.negative = 0;
     out.det_sign = 1;
     out.substrips = 0;
     if (n == 0) return false;
+    if (a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p]) return uniform_plate_stiffness(a, p, X, n, out);
     double xi = a.ETA1[p];
     int k0 = 0;
     int k1 = std::min(n, a.KR[p]);
@@ -376,28 +493,11 @@ bool plate_stiffness(const Analysis& a, int p, double X, PlateStiffness& out) {
     while (k1 < a.KR[p]) {
         k0 = k1;
         k1 = std::min(k0 + n, a.KR[p]);
-        Matrix8 Ks;
-        if (!substrip(a, p, X, k0, k1, xi, Ks)) return false;
-        ++out.substrips;
-        // Unknowns: the edge between (eliminated), the plate's start edge,
-        // the new end edge.
-        double M[12][12] = {};
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) {
-                M[i][j] = out.K[4 + i][4 + j] + Ks[i][j];
-                M[i][4 + j] = out.K[4 + i][j];
-                M[4 + i][j] = out.K[i][4 + j];
-                M[i][8 + j] = Ks[i][4 + j];
-                M[8 + i][j] = Ks[4 + i][j];
-                M[4 + i][4 + j] = out.K[i][j];
-                M[8 + i][8 + j] = Ks[4 + i][4 + j];
-            }
-        const Inertia in = ldlt_eliminate(&M[0][0], 12, 4);
-        if (in.zero != 0) return false;
-        out.negative += in.negative;
-        out.det_sign *= in.det_sign;
-        for (int i = 0; i < 8; ++i)
-            for (int j = 0; j < 8; ++j) out.K[i][j] = M[4 + i][4 + j];
+        PlateStiffness next, joined;
+        if (!substrip(a, p, X, k0, k1, xi, next.K)) return false;
+        next.substrips = 1;
+        if (!join(out, next, joined)) return false;
+        out = joined;
     }
     return true;
 }

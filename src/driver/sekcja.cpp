@@ -495,46 +495,113 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     r.load_parameter = a.PMOD[1];
     const Connectivity chain = chain_connectivity(a);
     const float xkon = scan_end(a);
+    const double first = r.load_parameter;
+
+    // Which further half-wave numbers buckle below the first root: one count
+    // each.  A half-wavelength
+    // so short against the integration steps that no stiffness can be formed
+    // (see strip_stiffness) ends the search, as the shortest one does: the
+    // march cannot resolve it, nor any shorter.
+    struct Candidate {
+        int M;
+        RecordSearch search;
+    };
+    std::vector<Candidate> counted;
+    std::vector<int> scanned;  // beyond the count's limit
     int last = a.MKON;
     for (int M = a.MKON + 1; M <= kMaxHalfWaves; ++M) {
         if (a.L / static_cast<float>(M) < shortest) break;
         set_half_waves(a, M);
-        // Only a root below the lowest so far matters: one count there tells
-        // whether there is one.  A half-wavelength so short against the
-        // integration steps that no stiffness can be formed (see
-        // strip_stiffness) ends the search, as the shortest one does: the
-        // march cannot resolve it, nor any shorter.
-        const double lowest = r.load_parameter;
-        const CountResult c = count_roots(a, chain, lowest);
-        if (!c.guaranteed && lowest <= count_limit(a)) break;
+        const CountResult c = count_roots(a, chain, first);
+        if (!c.guaranteed && first <= count_limit(a)) break;
         last = M;
         if (c.guaranteed && c.below == 0) continue;
-        // A window a step past it, so that a root below it lies in a whole
-        // interval of the scan's grid and is refined as the scan refines it.
-        const float end = std::min(float_at_least(lowest + static_cast<double>(a.XKROK)), counted_end(a, xkon));
-        double root = 0.0;
-        bool found = false;
-        if (c.guaranteed && static_cast<double>(end) >= lowest) {
-            // The root on the scan's grid, refined as the scan refines it.
-            RecordSearch cs = record_search(a, chain, end);
-            const CountedRoot cr = cs.root(1);
-            found = cr.found && cr.converged;
-            root = cr.root;
-        } else {
-            // Beyond the count's limit: the scan up to the lowest root so far.
-            const auto fz = [&a](double x) {
-                double det;
-                FZ(a, x, det);
-                return det;
-            };
-            const FalsiBracket b = falsi_scan(fz, a.XPOCZ, float_at_least(lowest), a.XKROK);
-            falsi_refine(fz, b, a.DOKL, found, root);
+        // A window a step past the first root, so that a root below it lies
+        // in a whole interval of the scan's grid and is refined as the scan
+        // refines it.
+        const float end = std::min(float_at_least(first + static_cast<double>(a.XKROK)), counted_end(a, xkon));
+        if (c.guaranteed && static_cast<double>(end) >= first)
+            counted.push_back({M, record_search(a, chain, end)});
+        else
+            scanned.push_back(M);
+    }
+
+    // Of the counted ones, those whose lowest root may be the lowest: halve
+    // the interval of the scan's grid below the first root on the count of
+    // each, dropping those with no root below the half while another has
+    // one, until one is left or their roots share a grid interval.  The
+    // counts are kept, so the refinement's bracketing starts from them.
+    long lo = 0, hi = 1;  // hi: the first grid point at or above the first root
+    {
+        ScanGrid grid(a.XPOCZ, a.XKROK);
+        while (grid.at(hi) < first) {
+            lo = hi;
+            hi *= 2;
         }
-        if (found && root < lowest) {
-            r.half_waves = M;
-            r.load_parameter = root;
+        while (hi - lo > 1) {
+            const long m = lo + (hi - lo) / 2;
+            (grid.at(m) < first ? lo : hi) = m;
+        }
+        lo = 0;
+    }
+    while (counted.size() > 1 && hi - lo > 1) {
+        const long m = lo + (hi - lo) / 2;
+        std::vector<bool> below(counted.size());
+        bool any = false, uncounted = false;
+        for (std::size_t k = 0; k < counted.size(); ++k) {
+            set_half_waves(a, counted[k].M);
+            const int b = counted[k].search.below_grid_point(m);
+            uncounted = uncounted || b < 0;
+            below[k] = b != 0;
+            any = any || b > 0;
+        }
+        if (uncounted) break;
+        if (!any) {
+            lo = m;
+            continue;
+        }
+        std::vector<Candidate> kept;
+        for (std::size_t k = 0; k < counted.size(); ++k)
+            if (below[k]) kept.push_back(std::move(counted[k]));
+        counted = std::move(kept);
+        hi = m;
+    }
+
+    // The roots of those left, refined as the scan refines them, and, beyond
+    // the count's limit, the scan up to the lowest root so far; the lowest
+    // wins, the fewer half-waves where two are equal.
+    std::vector<std::pair<int, double>> roots;
+    double lowest = first;
+    for (Candidate& k : counted) {
+        set_half_waves(a, k.M);
+        const CountedRoot cr = k.search.root(1);
+        if (cr.found && cr.converged) {
+            roots.emplace_back(k.M, cr.root);
+            lowest = std::min(lowest, cr.root);
         }
     }
+    for (int M : scanned) {
+        set_half_waves(a, M);
+        const auto fz = [&a](double x) {
+            double det;
+            FZ(a, x, det);
+            return det;
+        };
+        bool found = false;
+        double root = 0.0;
+        const FalsiBracket b = falsi_scan(fz, a.XPOCZ, float_at_least(lowest), a.XKROK);
+        falsi_refine(fz, b, a.DOKL, found, root);
+        if (found) {
+            roots.emplace_back(M, root);
+            lowest = std::min(lowest, root);
+        }
+    }
+    std::sort(roots.begin(), roots.end());
+    for (const auto& mr : roots)
+        if (mr.second < r.load_parameter) {
+            r.half_waves = mr.first;
+            r.load_parameter = mr.second;
+        }
     // The lowest root at the last half-wave number searched (50, or the
     // shortest half-wavelength): the member's value may be lower still.
     r.capped = last > a.MKON && r.half_waves == last;
