@@ -7,6 +7,8 @@
 // build, see FZ) and their loops over the four solution vectors can be fused.
 #if defined(__GNUC__)
 #define SEKCJA_ALWAYS_INLINE inline __attribute__((always_inline))
+#define SEKCJA_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
 #else
 #define SEKCJA_ALWAYS_INLINE inline
+#define SEKCJA_ALWAYS_INLINE_LAMBDA
 #endif

@@ -51,7 +51,32 @@ struct StripCoefficients {
     double sxn;      // (s*x)*nx0
     double hb;       // h/b
     double kb;       // kap*b
+    // Reciprocals of the divisors, for the derivatives' multiplying form
+    // (set_reciprocals; the march divides).
+    double ipsi1, istretch, ic66, imden, ic11, ib, ih, ik22;
 };
+
+// The reciprocals of the coefficients the derivatives divide by.
+inline void set_reciprocals(StripCoefficients& c) {
+    c.ipsi1 = 1 / c.psi1;
+    c.istretch = 1 / c.stretch;
+    c.ic66 = 1 / c.c66;
+    c.imden = 1 / c.mden;
+    c.ic11 = 1 / c.c11;
+    c.ib = 1 / c.b;
+    c.ih = 1 / c.h;
+    c.ik22 = 1 / c.k22;
+}
+
+// x / d, or, in the multiplying form, x times the reciprocal of d: the same
+// to a rounding, at a fraction of the cost of a division.
+template <bool Divide>
+SEKCJA_ALWAYS_INLINE double over(double x, double d, double reciprocal) {
+    if constexpr (Divide)
+        return x / d;
+    else
+        return x * reciprocal;
+}
 
 // The coefficients of plate p at load parameter x in two parts: those that stay the same across plate p at load
 // parameter x, formed once per plate, and those that vary with the step
@@ -64,35 +89,40 @@ void step_coefficients(const Analysis& a, int p, float t, StripCoefficients& c);
 // (the state z1..z8 in m = 2..9; row 1, the position, is unused).  Every vector
 // goes through exactly the scalar operations of the system written for one
 // vector; the lanes only let the compiler process several vectors per
-// instruction.
-template <int L>
+// instruction.  With Divide = false every division is a multiplication by the
+// divisor's reciprocal (set_reciprocals): the count's stiffness needs the
+// system to a rounding only, and the march's own operations are kept for the
+// characteristic function and the mode.
+template <int L, bool Divide = true>
 SEKCJA_ALWAYS_INLINE void strip_derivatives(const StripCoefficients& c, const double (&Z)[kStates + 2][L],
                               double (&DZ)[kStates + 2][L]) {
     for (int v = 0; v < L; ++v) {
         const double z1 = Z[2][v], z2 = Z[3][v], z3 = Z[4][v], z4 = Z[5][v];
         const double z5 = Z[6][v], z6 = Z[7][v], z7 = Z[8][v], z8 = Z[9][v];
         // Resultants of the increment.
-        const double ny = (c.kh * z7 + z3) / c.psi1;
-        const double nxy = z4 / c.stretch;
-        const double mxy = (c.m6a * z6 - c.m6b * z2 - nxy * c.c63) / c.c66;
+        const double ny = over<Divide>(c.kh * z7 + z3, c.psi1, c.ipsi1);
+        const double nxy = over<Divide>(z4, c.stretch, c.istretch);
+        const double mxy = over<Divide>(c.m6a * z6 - c.m6b * z2 - nxy * c.c63, c.c66, c.ic66);
         const double u1 = c.stretch * (c.lb * z1);
-        const double mx = ((u1 + (z7 * c.c15 + ny * c.c12)) * c.r41 + c.l2hb * z5 - ny * c.c42 - z7 * c.c45) / c.mden;
-        const double nx = (-u1 - ny * c.c12 - mx * c.c14 - z7 * c.c15) / c.c11;
+        const double mx = over<Divide>((u1 + (z7 * c.c15 + ny * c.c12)) * c.r41 + c.l2hb * z5 - ny * c.c42 - z7 * c.c45, c.mden,
+                            c.imden);
+        const double nx = over<Divide>(-u1 - ny * c.c12 - mx * c.c14 - z7 * c.c15, c.c11, c.ic11);
 
         DZ[6][v] = z6;
-        DZ[8][v] = (c.d8a * mxy + z8 - c.tbphi1 * ny) * c.b / c.h;
+        DZ[8][v] = over<Divide>((c.d8a * mxy + z8 - c.tbphi1 * ny) * c.b, c.h, c.ih);
         const double eps_y = z7 * c.c25 + (mx * c.c24 + (ny * c.c22 + nx * c.c21));
-        const double d3 = (c.kap * z5 + eps_y - c.tbphi2 * z2 - c.phi1t * z6) * c.b / c.psi1;
+        const double d3 = over<Divide>((c.kap * z5 + eps_y - c.tbphi2 * z2 - c.phi1t * z6) * c.b, c.psi1, c.ipsi1);
         DZ[3][v] = d3;
-        DZ[2][v] = ((mxy * c.c36 + nxy * c.c33) - (c.psi1lam * z2) / c.b - c.tlphi1 * z5) * c.b / c.stretch;
+        DZ[2][v] = over<Divide>(((mxy * c.c36 + nxy * c.c33) - over<Divide>(c.psi1lam * z2, c.b, c.ib) - c.tlphi1 * z5) * c.b, c.stretch,
+                     c.istretch);
         const double kappa_y = z7 * c.c55 + (mx * c.c54 + (ny * c.c52 + nx * c.c51));
-        DZ[7][v] = (c.bb * (c.nhbk * d3 - kappa_y)) / c.h;
-        DZ[5][v] = (c.l2nxs * z1) / c.b - (c.stretch * nx) * c.lam;
-        DZ[4][v] = c.bbt * (c.es * ((((c.kk * ny) * c.k21) / c.k22) * c.x)) +
-                   ((c.psi1 * nxy) * c.lam + (c.l2nxs * z2) / c.b - (c.kh * mxy) * c.lam);
-        DZ[9][v] = ((((c.tb * ((c.eskx * nxy) * c.k21)) / c.k22) * c.lam +
-                      ((c.l2 * (c.sxn * z5)) / c.b + c.l2 * (c.hb * mx))) -
-                     c.kb * ny);
+        DZ[7][v] = over<Divide>(c.bb * (c.nhbk * d3 - kappa_y), c.h, c.ih);
+        DZ[5][v] = over<Divide>(c.l2nxs * z1, c.b, c.ib) - (c.stretch * nx) * c.lam;
+        DZ[4][v] = c.bbt * (c.es * (over<Divide>((c.kk * ny) * c.k21, c.k22, c.ik22) * c.x)) +
+                   ((c.psi1 * nxy) * c.lam + over<Divide>(c.l2nxs * z2, c.b, c.ib) - (c.kh * mxy) * c.lam);
+        DZ[9][v] = ((over<Divide>(c.tb * ((c.eskx * nxy) * c.k21), c.k22, c.ik22) * c.lam +
+                     (over<Divide>(c.l2 * (c.sxn * z5), c.b, c.ib) + c.l2 * (c.hb * mx))) -
+                    c.kb * ny);
     }
 }
 

@@ -18,21 +18,25 @@ namespace {
 constexpr int kPairOrder[8] = {0, 1, 4, 5, 3, 2, 7, 6};
 
 // The steps k0+1..k1 of plate p from the position xi (eta at the start of step
-// k0+1): the transfer matrix of the state, xi advanced to the end.  Forced
-// inline into a baseline and an AVX2 build, as the march of the
-// characteristic function is (the same operations either way).
+// k0+1): the transfer matrix of the state, xi advanced to the end.  The steps
+// and the frozen coefficients are the march's; the derivatives multiply by
+// reciprocals where the march divides, which changes the matrix by rounding
+// only and takes a fraction of the time.  Forced inline into a baseline and
+// an AVX2 build, as the march of the characteristic function is (the same
+// operations either way).
 SEKCJA_ALWAYS_INLINE void march_steps_inline(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& T) {
     const PlateSteps st = plate_steps(a, p);
     StripCoefficients c;
     plate_coefficients(a, p, X, c);
     double Z[kStates + 2][8] = {};
     for (int v = 0; v < 8; ++v) Z[v + 2][v] = 1.0;
-    const auto deriv = [&c](const double (&z)[kStates + 2][8], double (&dz)[kStates + 2][8]) {
-        strip_derivatives<8>(c, z, dz);
+    const auto deriv = [&c](const double (&z)[kStates + 2][8], double (&dz)[kStates + 2][8]) SEKCJA_ALWAYS_INLINE_LAMBDA {
+        strip_derivatives<8, false>(c, z, dz);
     };
     for (int k = k0; k < k1; ++k) {
         const float etas = st.half + static_cast<float>(xi);
         step_coefficients(a, p, etas, c);
+        set_reciprocals(c);
         rkg_states<8>(Z, st.krok, deriv);
         xi = rkg_position(xi, st.krok);
     }

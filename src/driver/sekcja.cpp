@@ -196,8 +196,11 @@ bool counted_lowest(Analysis& a, const Connectivity& c, float xkon, double& root
 
 // The console's scan gives the count this many points before the count
 // brackets its first sign change instead.  Every deck whose root is nearer
-// keeps its scan evaluation for evaluation.
+// keeps its scan evaluation for evaluation.  After the first kScanPrefix
+// points, two counts tell whether the rest of them hold a root at all; where
+// they hold none, they are not evaluated.
 constexpr long kScanPoints = 1000;
+constexpr long kScanPrefix = 64;
 
 // The lowest root the count finds below `X` (the scan's root, or the end of
 // what it scanned), when there is one: a root the scan passed over.
@@ -225,7 +228,26 @@ bool console_search(Analysis& a, const Connectivity& c, float xkon, std::vector<
     const auto count = [&a, &c](double x) { return count_roots(a, c, x); };
     const float cend = counted_end(a, xkon);
     FalsiScanEnd se;
-    FalsiBracket b = falsi_scan(fz, a.XPOCZ, xkon, a.XKROK, kScanPoints, &se);
+    FalsiBracket b = falsi_scan(fz, a.XPOCZ, xkon, a.XKROK, kScanPrefix, &se);
+    if (!b.found && !se.window_end) {
+        // The characteristic function changes sign only at a root: where the
+        // count finds none up to the last of the first points, the scan
+        // would find no sign change there, and those points are skipped.
+        ScanGrid grid(a.XPOCZ, a.XKROK);
+        const double upto = grid.at(kScanPoints - 1);
+        bool none = false;
+        if (grid.at(kScanPoints) <= static_cast<double>(xkon) && upto <= static_cast<double>(cend)) {
+            const CountResult c0 = count(se.X), c1 = count(upto);
+            none = c0.guaranteed && c1.guaranteed && c0.below == c1.below;
+        }
+        if (none) {
+            se.X = upto;
+            se.FX = fz(upto);
+            se.points = kScanPoints;
+        } else {
+            b = falsi_scan(fz, a.XPOCZ, xkon, a.XKROK, kScanPoints - se.points, &se, &se);
+        }
+    }
     if (!b.found && !se.window_end) {
         // No sign change in the first points.  Where the count covers what
         // follows, the first sign change of the scan is the first grid

@@ -59,11 +59,11 @@ int count_below(const Section& s, int half_waves, double X);
 // The member's critical load over several half-waves, on a record that has
 // been through the buckling phase of a range first = 1, step = 1: every
 // half-wave number after the range up to 50, or until the half-wavelength
-// L/M would fall below `shortest` (a tenth of the narrowest wall, say).  One
-// count at the lowest root so far tells whether a half-wave number buckles
-// lower; only those that do are searched, by count.  Each root is the one
-// the range 1..M finds where that range's scan passed over no root.  Changes
-// LAM.
+// L/M would fall below `shortest` (a tenth of the narrowest wall, say).  One count at the first root tells whether a half-wave number
+// buckles lower; of those that do, the count on the scan's grid keeps the
+// ones whose root may be the lowest, and only those are refined.  Each root
+// is the one the range 1..M finds where that range's scan passed over no
+// root.  Changes LAM.
 MemberResult member_search(Analysis& a, float shortest, bool isotropic);
 
 // ---- the phases of SEKCJA -----------------------------------------------------
