@@ -70,6 +70,7 @@ public:
     // The same at the k-th point of the scan's grid, kept for locate.
     int below_grid_point(long k) {
         if (base_ < 0) return -1;
+        if (k == 0) return 0;
         const int c = grid_count(k);
         return c < 0 ? -1 : c - base_;
     }

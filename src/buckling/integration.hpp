@@ -78,6 +78,38 @@ SEKCJA_ALWAYS_INLINE void rkg_states(double (&Z)[kStates + 2][L], double KROK, D
     }
 }
 
+// The classical fourth-order Runge-Kutta step for the state rows 2..9 of L
+// vectors at once, for a system whose coefficients are frozen over the step.
+// On such a system every four-stage method of order four is the same map,
+// I + hA + (hA)^2/2 + (hA)^3/6 + (hA)^4/24, so this step is RKG's to rounding,
+// in fewer operations; the march keeps RKG's own.
+template <int L, class Deriv>
+SEKCJA_ALWAYS_INLINE void rk4_states(double (&Z)[kStates + 2][L], double h, Deriv&& deriv) {
+    double Y[kStates + 2][L], K[kStates + 2][L], S[kStates + 2][L];
+    const double h2 = h / 2, h6 = h / 6;
+    deriv(Z, K);
+    for (int m = 2; m <= kStates + 1; ++m)
+        for (int v = 0; v < L; ++v) {
+            S[m][v] = K[m][v];
+            Y[m][v] = Z[m][v] + h2 * K[m][v];
+        }
+    deriv(Y, K);
+    for (int m = 2; m <= kStates + 1; ++m)
+        for (int v = 0; v < L; ++v) {
+            S[m][v] += 2 * K[m][v];
+            Y[m][v] = Z[m][v] + h2 * K[m][v];
+        }
+    deriv(Y, K);
+    for (int m = 2; m <= kStates + 1; ++m)
+        for (int v = 0; v < L; ++v) {
+            S[m][v] += 2 * K[m][v];
+            Y[m][v] = Z[m][v] + h * K[m][v];
+        }
+    deriv(Y, K);
+    for (int m = 2; m <= kStates + 1; ++m)
+        for (int v = 0; v < L; ++v) Z[m][v] += h6 * (S[m][v] + K[m][v]);
+}
+
 // Classical Gram-Schmidt on the NV columns of YW (NS components each), in
 // column order.  GS(k,j), k < j, is the component of vector j (as it entered)
 // along the new vector k; GS(j,j) its length after the projections, taken as

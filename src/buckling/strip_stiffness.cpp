@@ -19,9 +19,10 @@ constexpr int kPairOrder[8] = {0, 1, 4, 5, 3, 2, 7, 6};
 
 // The steps k0+1..k1 of plate p from the position xi (eta at the start of step
 // k0+1): the transfer matrix of the state, xi advanced to the end.  The steps
-// and the frozen coefficients are the march's; the derivatives multiply by
-// reciprocals where the march divides, which changes the matrix by rounding
-// only and takes a fraction of the time.  Forced inline into a baseline and
+// and the frozen coefficients are the march's; the step is the classical
+// Runge-Kutta form of the march's map (rk4_states), and the derivatives
+// multiply by reciprocals where the march divides: the matrix changes by
+// rounding only, at a fraction of the cost.  Forced inline into a baseline and
 // an AVX2 build, as the march of the characteristic function is (the same
 // operations either way).
 SEKCJA_ALWAYS_INLINE void march_steps_inline(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& T) {
@@ -37,7 +38,7 @@ SEKCJA_ALWAYS_INLINE void march_steps_inline(const Analysis& a, int p, double X,
         const float etas = st.half + static_cast<float>(xi);
         step_coefficients(a, p, etas, c);
         set_reciprocals(c);
-        rkg_states<8>(Z, st.krok, deriv);
+        rk4_states<8>(Z, st.krok, deriv);
         xi = rkg_position(xi, st.krok);
     }
     for (int i = 0; i < 8; ++i)

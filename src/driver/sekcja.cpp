@@ -526,6 +526,7 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     // march cannot resolve it, nor any shorter.
     struct Candidate {
         int M;
+        int below;  // roots below the first root
         RecordSearch search;
     };
     std::vector<Candidate> counted;
@@ -543,50 +544,51 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
         // refines it.
         const float end = std::min(float_at_least(first + static_cast<double>(a.XKROK)), counted_end(a, xkon));
         if (c.guaranteed && static_cast<double>(end) >= first)
-            counted.push_back({M, record_search(a, chain, end)});
+            counted.push_back({M, c.below, record_search(a, chain, end)});
         else
             scanned.push_back(M);
     }
 
-    // Of the counted ones, those whose lowest root may be the lowest: halve
-    // the interval of the scan's grid below the first root on the count of
-    // each, dropping those with no root below the half while another has
-    // one, until one is left or their roots share a grid interval.  The
-    // counts are kept, so the refinement's bracketing starts from them.
-    long lo = 0, hi = 1;  // hi: the first grid point at or above the first root
-    {
-        ScanGrid grid(a.XPOCZ, a.XKROK);
-        while (grid.at(hi) < first) {
-            lo = hi;
-            hi *= 2;
+    // Of the counted ones, those whose lowest root may be the lowest.  The
+    // one with the most roots below the first root (likely the lowest) has
+    // the interval of the scan's grid that holds its lowest root located by
+    // the count.  Each other is counted at that interval's upper end: with no
+    // root there it is dropped; with one, and none at the lower end, it
+    // shares the interval and is kept; with one at the lower end too, it
+    // buckles lower, and its own interval is located.  The counts are kept,
+    // so the refinement's bracketing starts from them.
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const Candidate& x, const Candidate& y) { return x.below > y.below; });
+    std::vector<Candidate*> left;
+    long lo = 0, hi = -1;  // the grid interval of the lowest root so far
+    const auto locate = [&](Candidate& k) {
+        const RecordSearch::GridInterval g = k.search.locate(1);
+        left.push_back(&k);
+        if (g.found && g.hi >= 0) {
+            lo = g.lo;
+            hi = g.hi;
         }
-        while (hi - lo > 1) {
-            const long m = lo + (hi - lo) / 2;
-            (grid.at(m) < first ? lo : hi) = m;
-        }
-        lo = 0;
-    }
-    while (counted.size() > 1 && hi - lo > 1) {
-        const long m = lo + (hi - lo) / 2;
-        std::vector<bool> below(counted.size());
-        bool any = false, uncounted = false;
-        for (std::size_t k = 0; k < counted.size(); ++k) {
-            set_half_waves(a, counted[k].M);
-            const int b = counted[k].search.below_grid_point(m);
-            uncounted = uncounted || b < 0;
-            below[k] = b != 0;
-            any = any || b > 0;
-        }
-        if (uncounted) break;
-        if (!any) {
-            lo = m;
+    };
+    for (Candidate& k : counted) {
+        set_half_waves(a, k.M);
+        if (hi < 0) {
+            // the first, or one that cannot be told from the best
+            if (left.empty())
+                locate(k);
+            else
+                left.push_back(&k);
             continue;
         }
-        std::vector<Candidate> kept;
-        for (std::size_t k = 0; k < counted.size(); ++k)
-            if (below[k]) kept.push_back(std::move(counted[k]));
-        counted = std::move(kept);
-        hi = m;
+        const int at_hi = k.search.below_grid_point(hi);
+        if (at_hi == 0) continue;
+        const int at_lo = at_hi < 0 ? -1 : k.search.below_grid_point(lo);
+        if (at_lo <= 0) {
+            left.push_back(&k);
+            continue;
+        }
+        left.clear();
+        hi = -1;
+        locate(k);
     }
 
     // The roots of those left, refined as the scan refines them, and, beyond
@@ -594,11 +596,11 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     // wins, the fewer half-waves where two are equal.
     std::vector<std::pair<int, double>> roots;
     double lowest = first;
-    for (Candidate& k : counted) {
-        set_half_waves(a, k.M);
-        const CountedRoot cr = k.search.root(1);
+    for (Candidate* k : left) {
+        set_half_waves(a, k->M);
+        const CountedRoot cr = k->search.root(1);
         if (cr.found && cr.converged) {
-            roots.emplace_back(k.M, cr.root);
+            roots.emplace_back(k->M, cr.root);
             lowest = std::min(lowest, cr.root);
         }
     }
