@@ -100,27 +100,43 @@ TEST(CountBelow, SimplySupportedPlateSequenceThroughTheSection) {
     EXPECT_EQ(count_below(s, 1, 1.0E6), -1);  // far beyond the count's reach
 }
 
-TEST(MemberByCount, LowestModeBeyondARiseIsFound) {
+TEST(MemberByCount, LowestModeIsTheRangesOwn) {
     // The channel 3000 mm long: one half-wave buckles flexural-torsionally at
     // 143.5, two to five rise towards the distortional mode, and about twenty
     // buckle locally at 106.6, the member's value.  A search that stopped at
-    // the first rise would report one half-wave.
-    Section s = lipped_channel(3000.0f);
-    auto a = make_analysis();
-    build_section(*a, s);
-    NullSink none;
-    Output out(none, none, std::string());
-    buckling_phase(*a, out);
-    const MemberResult m = member_search(*a, 2.0f, true);
-    EXPECT_GT(m.half_waves, 10);
-    EXPECT_NEAR(*m.critical_stress, 106.6, 0.5);
-    // what the range 1..M finds
-    s.half_waves = {1, m.half_waves, 1};
-    auto b = make_analysis();
-    build_section(*b, s);
-    buckling_phase(*b, out);
-    EXPECT_EQ(b->MMOD[1], m.half_waves);
-    EXPECT_EQ(b->PMOD[1], m.load_parameter);
+    // the first rise would report one half-wave.  The bundled box 100 x 200 x
+    // 1, L = 300: seven half-wave numbers buckle below the first root, three
+    // lowest (92.94), four within a step of the scan's grid of it.
+    struct Case {
+        const char* name;
+        Section s;
+        float shortest;
+        int min_half_waves, max_half_waves;
+        double stress;
+    };
+    const Case cases[] = {
+        {"channel 3000", lipped_channel(3000.0f), 2.0f, 11, 50, 106.6},
+        {"box 100 x 200", box_section(300.0f, 100.0f, 200.0f, 1.0f, 1.0f, 2.1E5f, 0.3f), 10.0f, 3, 3, 92.94},
+    };
+    for (const Case& c : cases) {
+        Section s = c.s;
+        auto a = make_analysis();
+        build_section(*a, s);
+        NullSink none;
+        Output out(none, none, std::string());
+        buckling_phase(*a, out);
+        const MemberResult m = member_search(*a, c.shortest, true);
+        EXPECT_GE(m.half_waves, c.min_half_waves) << c.name;
+        EXPECT_LE(m.half_waves, c.max_half_waves) << c.name;
+        EXPECT_NEAR(*m.critical_stress, c.stress, 0.005 * c.stress) << c.name;
+        // what the range 1..M finds, to the bit
+        s.half_waves = {1, m.half_waves, 1};
+        auto b = make_analysis();
+        build_section(*b, s);
+        buckling_phase(*b, out);
+        EXPECT_EQ(b->MMOD[1], m.half_waves) << c.name;
+        EXPECT_EQ(b->PMOD[1], m.load_parameter) << c.name;
+    }
 }
 
 TEST(ConsoleSearch, ScanKeepsItsRootAndTheCountNotesTheOneItPassedOver) {
@@ -157,9 +173,10 @@ DeckRun run(const Deck& d, const HalfWaveRange& hw = {}) {
 
 TEST(ConsoleSearch, FarRootTakesTheScansBracketWithoutScanningToIt) {
     // One half-wave over 1000 flange widths: the root lies thousands of scan
-    // points up.  After its first 1000 points the scan hands over to the
-    // count, which brackets the same first sign change, so the root is the
-    // scan's own; the walls thinner, the window ends far beyond it.
+    // points up.  After its first 64 points the count finds no root in the
+    // rest of the first thousand, which are skipped, and brackets the same
+    // first sign change as the scan, so the root is the scan's own; the walls
+    // thinner, the window ends far beyond it.
     const Deck decks[] = {
         {100.0f, 200.0f, 100000.0f, 1.0f, 2.1E5f, 0.3f, 235.0f},
         {300.0f, 600.0f, 300000.0f, 0.5f, 2.1E5f, 0.3f, 235.0f},
@@ -167,7 +184,7 @@ TEST(ConsoleSearch, FarRootTakesTheScansBracketWithoutScanningToIt) {
     for (const Deck& d : decks) {
         const DeckRun r = run(d);
         ASSERT_TRUE(r.o.buckling.has_value());
-        EXPECT_LE(r.a->trace.NFZ, 1000 + 60) << d.L;
+        EXPECT_LE(r.a->trace.NFZ, 64 + 60) << d.L;
         // the plain scan over the whole window
         auto b = make_analysis();
         build_section(*b, d.L, d.A, d.B, d.H, d.H, d.E, d.NI, d.SIGY);
