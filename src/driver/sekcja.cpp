@@ -559,37 +559,36 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     // so the refinement's bracketing starts from them.
     std::stable_sort(counted.begin(), counted.end(),
                      [](const Candidate& x, const Candidate& y) { return x.below > y.below; });
-    std::vector<Candidate*> left;
-    long lo = 0, hi = -1;  // the grid interval of the lowest root so far
+    std::vector<Candidate*> left;    // whose lowest root lies in the interval
+    std::vector<Candidate*> unsure;  // that the count could not place
+    long lo = 0, hi = -1;            // the grid interval of the lowest root so far
     const auto locate = [&](Candidate& k) {
         const RecordSearch::GridInterval g = k.search.locate(1);
-        left.push_back(&k);
         if (g.found && g.hi >= 0) {
+            left.assign(1, &k);
             lo = g.lo;
             hi = g.hi;
+        } else if (g.found || g.uncounted) {
+            unsure.push_back(&k);
         }
     };
     for (Candidate& k : counted) {
         set_half_waves(a, k.M);
         if (hi < 0) {
-            // the first, or one that cannot be told from the best
-            if (left.empty())
-                locate(k);
-            else
-                left.push_back(&k);
+            locate(k);
             continue;
         }
         const int at_hi = k.search.below_grid_point(hi);
         if (at_hi == 0) continue;
         const int at_lo = at_hi < 0 ? -1 : k.search.below_grid_point(lo);
-        if (at_lo <= 0) {
+        if (at_lo < 0)
+            unsure.push_back(&k);
+        else if (at_lo == 0)
             left.push_back(&k);
-            continue;
-        }
-        left.clear();
-        hi = -1;
-        locate(k);
+        else
+            locate(k);
     }
+    left.insert(left.end(), unsure.begin(), unsure.end());
 
     // The roots of those left, refined as the scan refines them, and, beyond
     // the count's limit, the scan up to the lowest root so far; the lowest
