@@ -15,15 +15,16 @@
 // as n_xy (1 - omega), which is the conjugate of u.  A transfer matrix of
 // such a system is symplectic and the stiffness made from it symmetric.
 //
-// The integrator (fourth-order Runge-Kutta-Gill steps, coefficients frozen at
+// The integrator (fourth-order Runge-Kutta steps, coefficients frozen at
 // each step's midpoint) is not a symplectic map: its transfer matrix is
 // symplectic only to its truncation error, of the fifth order in the step
 // times the system's rates.  The stiffness below is therefore symmetric to
 // that error (5e-7 of its largest entry for a flat plate in one sub-strip of
 // 20 steps at L = 1.2 b, falling with the fifth power of the step), and is
-// returned as its symmetric part.  It is made from exactly the steps the
-// march of the characteristic function takes, so its singular points are
-// those of the characteristic function.
+// returned as its symmetric part.  It is made from the steps and the frozen
+// coefficients of the march of the characteristic function, whose step map
+// it reproduces to rounding (see march_steps in the .cpp), so its singular
+// points are those of the characteristic function.
 //
 // All functions need the laminate tables, N0, EPS0 and LAM of the record
 // (the stiffness and pre-buckling stages, and the half-wave number set).
