@@ -15,6 +15,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -33,7 +34,7 @@ namespace {
 using LayerTuple = std::tuple<float, float, float, float, float, float>;
 // (width, thickness, layers, radius, steps, eta1, eta2, sig1, sig2)
 using PlateTuple = std::tuple<float, float, std::vector<LayerTuple>, float, int, float, float, float, float>;
-// (length, plates, angles, start, end, reference from 1, (first, last, step),
+// (length, plates, angles, start, end, reference from 0, (first, last, step),
 //  (start, end, step, tolerance)[, topology])
 using ChainTuple = std::tuple<float, std::vector<PlateTuple>, std::vector<float>, int, int, int,
                               std::tuple<int, int, int>, std::tuple<float, float, float, float>>;
@@ -111,7 +112,9 @@ sekcja::Section to_section(const SectionTuple& whole) {
     // The codes are checked with the rest of the section (check_section).
     s.start = static_cast<sekcja::Edge>(std::get<3>(t));
     s.end = static_cast<sekcja::Edge>(std::get<4>(t));
-    s.reference = std::get<5>(t);
+    // The reference counts from 0, as Python counts; the check names it so
+    // (raise_section_error).
+    s.reference = static_cast<int>(std::min(std::get<5>(t), 1 << 30)) + 1;
     std::tie(s.half_waves.first, s.half_waves.last, s.half_waves.step) = std::get<6>(t);
     std::tie(s.window.start, s.window.end, s.window.step, s.window.tolerance) = std::get<7>(t);
     if (whole.size() == 9 && !whole[8].is_none()) to_topology(whole[8], s);
@@ -147,9 +150,13 @@ int count_below(const SectionTuple& t, int half_waves, double X) {
 // or None for laminates, load parameter, half-wave number), NaN (half-wave
 // number 0) where the analysis stopped before the critical load.  The mode
 // and the post-buckling coefficients are not computed.  The lengths are
-// shared out among `threads` threads (0: one per core); a thread that cannot
-// be started stops the call with MemoryError once the started ones are joined.
-py::tuple signature(const SectionTuple& t, const std::vector<float>& lengths, int threads) {
+// shared out among `threads` threads (None: one per core; fewer than 1 is
+// refused); a thread that cannot be started stops the call with MemoryError
+// once the started ones are joined.
+py::tuple signature(const SectionTuple& t, const std::vector<float>& lengths, std::optional<int> threads) {
+    if (threads && *threads < 1)
+        raise_section_error(sekcja::SectionError("", "threads", "threads = " + std::to_string(*threads) +
+                                                                    " must be a positive whole number"));
     const sekcja::Section base = to_section(t);
     std::vector<sekcja::Section> sections(lengths.size(), base);
     for (std::size_t k = 0; k < lengths.size(); ++k) {
@@ -165,7 +172,7 @@ py::tuple signature(const SectionTuple& t, const std::vector<float>& lengths, in
     std::string not_started;
     {
         py::gil_scoped_release release;
-        unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
+        unsigned n = threads ? static_cast<unsigned>(*threads) : std::thread::hardware_concurrency();
         n = std::max(1u, std::min<unsigned>(n, static_cast<unsigned>(std::max<std::size_t>(count, 1))));
         std::atomic<std::size_t> next{0};
         const auto work = [&]() {
@@ -214,7 +221,14 @@ py::tuple signature(const SectionTuple& t, const std::vector<float>& lengths, in
                           to_array(roots), to_array(half_waves));
 }
 
-py::tuple isotropic_layer(float h, float E, float nu) {
+// The layer of isotropic plate `plate` (from 0, as Python counts), its E and
+// nu checked first.
+py::tuple isotropic_layer(int plate, float h, float E, float nu) {
+    try {
+        sekcja::check_isotropic(plate + 1, E, nu);
+    } catch (const sekcja::SectionError& e) {
+        raise_section_error(e);
+    }
     const sekcja::Layer l = sekcja::isotropic_layer(h, E, nu);
     return py::make_tuple(l.thickness, l.E1, l.E2, l.NI12, l.G, l.angle);
 }
@@ -240,13 +254,36 @@ void bind_section(py::module_& m) {
         py::arg("section"),
         "Checks a section tuple; ValueError naming the plate and field (attributes plate, layer, junction, "
         "field).");
+    m.def(
+        "check_cuts",
+        [](const SectionTuple& t, const std::vector<std::pair<int, double>>& needed) {
+            const sekcja::Section s = to_section(t);
+            std::vector<std::pair<int, double>> from_one;
+            for (const std::pair<int, double>& pn : needed) from_one.emplace_back(pn.first + 1, pn.second);
+            try {
+                sekcja::check_cuts(s, from_one);
+            } catch (const sekcja::SectionError& e) {
+                raise_section_error(e);
+            }
+        },
+        py::arg("section"), py::arg("needed"),
+        "Checks a section tuple whose plates needed[k][0] (from 0) are cut for the needed[k][1] steps each needs; "
+        "ValueError naming the first of them when the cut section would have too many plates or points.");
+    m.def(
+        "plate_cut",
+        [](double needed) {
+            const sekcja::PlateCut c = sekcja::plate_cut(needed);
+            return py::make_tuple(c.pieces, c.steps);
+        },
+        py::arg("needed"), "(pieces, steps of each) of a plate that needs `needed` steps (see Plate.steps).");
     m.def("buckle", &buckle, py::arg("section"), py::arg("modes") = 1,
           "Critical load, mode and post-buckling coefficients of a section tuple (see sekcja.buckle).");
     m.def("count_below", &count_below, py::arg("section"), py::arg("half_waves"), py::arg("load_parameter"),
           "Buckling loads of a section tuple below a load parameter (see sekcja.count_below).");
-    m.def("signature", &signature, py::arg("section"), py::arg("lengths"), py::arg("threads") = 0,
+    m.def("signature", &signature, py::arg("section"), py::arg("lengths"), py::arg("threads") = py::none(),
           "(strain, critical stress or None, load parameter, half-wave number) of a section tuple at each "
           "length, in parallel threads.");
-    m.def("isotropic_layer", &isotropic_layer, py::arg("h"), py::arg("E"), py::arg("nu"),
-          "The layer tuple of an isotropic plate (single precision, as the analysis forms it).");
+    m.def("isotropic_layer", &isotropic_layer, py::arg("plate"), py::arg("h"), py::arg("E"), py::arg("nu"),
+          "The layer tuple of isotropic plate `plate` (from 0; single precision, as the analysis forms it); "
+          "ValueError naming the plate and the field E or nu when they are out of range.");
 }

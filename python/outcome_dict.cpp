@@ -127,6 +127,9 @@ void raise_section_error(const sekcja::SectionError& e, const std::string& prefi
         text += ": " + e.detail();
     } else if (e.junction() > 0) {
         text = "angles[" + std::to_string(e.junction() - 1) + "]: " + e.detail();
+    } else if (e.count() > 0) {  // an index out of range, counted from 0 here
+        text = e.field() + " = " + std::to_string(e.index() - 1LL) + " must be a plate index, 0 to " +
+               std::to_string(e.count() - 1);
     } else {
         text = e.what();
     }

@@ -47,6 +47,8 @@ from typing import Dict, NamedTuple, Optional, Tuple
 
 import numpy as np
 
+from . import _sekcja
+from ._convert import whole
 from .design import DSM_LIMIT
 
 __all__ = ["compression", "bending", "classical_global", "classical_lateral_torsional",
@@ -133,7 +135,7 @@ def distortional_bending(My, Mcrd) -> Strength:
 #: Modes looked at per length of the signature curve, and at most at the
 #: member's length when the lowest ones hold no global mode.
 MODES = 3
-MAX_MODES = 10
+MAX_MODES = _sekcja.MAX_MODES
 #: Higher modes are looked for up to this factor times the lowest.
 HIGHEST = 4.0
 #: Where the lowest modes at the member's length hold no global one, the
@@ -404,9 +406,8 @@ def _whole(section):
 
 
 def _modes(modes):
-    if isinstance(modes, bool) or not isinstance(modes, (int, np.integer)) or not 1 <= modes <= MAX_MODES:
-        raise ValueError(f"modes = {modes!r} must be a whole number, 1 to {MAX_MODES}")
-    return int(modes)
+    # the compiled module checks the range (1 to MAX_MODES) when buckle takes it
+    return whole("", "modes", modes)
 
 
 def _fy(fy):

@@ -40,8 +40,7 @@ from typing import Optional, Sequence, Tuple
 import numpy as np
 
 from . import _sekcja
-from ._convert import (f32 as _f32, half_waves as _half_waves, is_whole as _is_whole, number as _number,
-                       whole as _whole)
+from ._convert import f32 as _f32, half_waves as _half_waves, number as _number, whole as _whole
 from ._results import BucklingResult, buckling_result, signature_result
 
 __all__ = ["Layer", "Plate", "Section", "BucklingResult", "buckle", "signature", "count_below", "EDGES",
@@ -201,9 +200,7 @@ class Section:
         ref = self.reference
         if ref is None:
             ref = max(range(len(plates)), key=lambda i: _slenderness(plates[i]), default=0)
-        elif not _is_whole(ref) or not 0 <= ref < max(len(plates), 1):
-            raise ValueError(f"reference = {ref!r} must be a plate index, 0 to {len(plates) - 1}")
-        object.__setattr__(self, "reference", int(ref))
+        object.__setattr__(self, "reference", _whole("", "reference", ref))
         if self.angles is None:  # branched or closed
             from .topology import check
             check(self)
@@ -214,9 +211,10 @@ class Section:
         # plates as analysed, cut where a curved plate needs more steps.
         whole, _ = _raw(self, 1.0, (1, 1, 1), _WINDOW, split=False)
         _sekcja.check_section(whole)
-        cut, owners = _raw(self, 1.0, (1, 1, 1), _WINDOW)
-        if len(owners) > len(plates):
-            _sekcja.check_section(cut)
+        cuts = _cuts(self)
+        if cuts:
+            _sekcja.check_cuts(whole, cuts)
+            _sekcja.check_section(_raw(self, 1.0, (1, 1, 1), _WINDOW)[0])
 
     @classmethod
     def from_nodes(cls, nodes, plates, *, E=None, nu=None, load="compression", edges=None,
@@ -308,14 +306,9 @@ def _plate_layers(s: Section, i: int, p: Plate):
         raise ValueError(f"{where}: E is missing: give it to the plate or to the section")
     if nu is None:
         raise ValueError(f"{where}: nu is missing: give it to the plate or to the section")
-    E = _number(where, "E", E)
-    nu = _number(where, "nu", nu)
-    if not (E > 0.0 and math.isfinite(E)):
-        raise ValueError(f"{where}: E = {E!r} must be a positive finite number")
-    if not (-1.0 < nu <= 0.5):
-        raise ValueError(f"{where}: nu = {nu!r} must satisfy -1 < nu <= 0.5")
-    return [tuple(_sekcja.isotropic_layer(_f32(_number(where, "thickness", p.thickness)),
-                                          _f32(E), _f32(nu)))]
+    # the compiled module checks E and nu, naming the plate
+    return [tuple(_sekcja.isotropic_layer(i, _f32(_number(where, "thickness", p.thickness)),
+                                          _f32(_number(where, "E", E)), _f32(_number(where, "nu", nu))))]
 
 
 def default_steps(plates) -> list:
@@ -355,11 +348,13 @@ def default_steps(plates) -> list:
     return out
 
 
-def _pieces(steps):
-    """(pieces, steps of each) of a plate that takes `steps` by default."""
-    k = -(-steps // MAX_STEPS)
-    each = -(-steps // k)
-    return k, each + each % 2
+def _cuts(s: Section):
+    """[(plate, steps it needs)] of the plates of a chain that are cut when
+    analysed: those whose default steps exceed MAX_STEPS (see Plate.steps)."""
+    if s.angles is None or len(s.angles) != len(s.plates) - 1:
+        return []  # no cut (a chain whose angles do not match is refused whole)
+    return [(i, float(n)) for i, (p, n) in enumerate(zip(s.plates, default_steps(s.plates)))
+            if p.steps is None and n > MAX_STEPS]
 
 
 def _raw(s: Section, length, half_waves, window, split=True):
@@ -377,7 +372,7 @@ def _raw(s: Section, length, half_waves, window, split=True):
     plates, owners, angles = [], [], []
     defaults = default_steps(s.plates)
     given = [_f32(_number(f"angles[{j}]", "angle", a)) for j, a in enumerate(s.angles)]
-    # A chain whose angles do not match its junctions is refused by the check.
+    cut = dict(_cuts(s)) if split else {}
     split = split and len(given) == len(s.plates) - 1
     for i, p in enumerate(s.plates):
         where = f"plates[{i}]"
@@ -390,16 +385,9 @@ def _raw(s: Section, length, half_waves, window, split=True):
         pieces, steps = 1, min(defaults[i], MAX_STEPS)
         if p.steps is not None:
             steps = _whole(where, "steps", p.steps)
-        elif split and defaults[i] > MAX_STEPS:
-            pieces, steps = _pieces(defaults[i])
-            count = len(plates) + pieces + len(s.plates) - i - 1
-            points = sum(q[4] + 1 for q in plates) + pieces * (steps + 1)
-            if count > MAX_PLATES or points > MAX_POINTS:
-                raise ValueError(
-                    f"{where}: a curved plate takes a step per 0.9 sqrt(radius * thickness), here "
-                    f"{defaults[i]} steps, more than {MAX_STEPS}, so it is cut into {pieces} plates; the "
-                    f"section then has more than the analysis takes ({MAX_PLATES} plates, {MAX_POINTS} "
-                    "points): give its steps, or fewer plates")
+        elif i in cut:
+            # the compiled module checks the cut (check_cuts) and says how
+            pieces, steps = _sekcja.plate_cut(cut[i])
         # The junctions turn the chain towards positive deflection, and the
         # plate-strip equations take the transverse strain as dv/dy - w/R,
         # the deflection positive towards the centre of curvature: a positive
@@ -414,7 +402,8 @@ def _raw(s: Section, length, half_waves, window, split=True):
             owners.append(i)
     if not split:
         angles = given
-    reference = owners.index(s.reference) + 1 if s.reference in owners else s.reference + 1
+    # out of range, the reference is left for the check to refuse
+    reference = owners.index(s.reference) if s.reference in owners else s.reference
     raw = (_f32(length), plates, angles, _edge(s.start, "start"), _edge(s.end, "end"), reference,
            half_waves, window)
     return raw, owners
@@ -436,7 +425,7 @@ def _raw_topology(s: Section, length, half_waves, window):
                        _f32(eta1), _f32(eta2), _f32(sig1), _f32(sig2)))
     topology = (list(s.nodes), list(s.connectivity),
                 {k: _edge(v, f"node_edges[{k}]") for k, v in (s.node_edges or {}).items()})
-    raw = (_f32(length), plates, [], 3, 3, s.reference + 1, half_waves, window, topology)
+    raw = (_f32(length), plates, [], 3, 3, s.reference, half_waves, window, topology)
     return raw, list(range(len(s.plates)))
 
 
@@ -519,7 +508,7 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
     raw, _ = _raw_for(section, length, (m, m, 1), None)
     if stress is not None:
         stress = _number("count_below", "stress", stress)
-        ref = raw[1][raw[5] - 1]
+        ref = raw[1][raw[5]]
         if section.plates[section.reference].layers is not None:
             raise ValueError("stress needs an isotropic reference plate: give load_parameter")
         _, E1, E2, nu12, _, _ = ref[2][0]
@@ -532,8 +521,6 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
         x = stress / (float(E1) * float(eps0))
     else:
         x = _number("count_below", "load_parameter", load_parameter)
-    if not (math.isfinite(x) and x >= 0.0):
-        raise ValueError("the trial load must be a finite number, 0 or more")
     n = _sekcja.count_below(raw, m, float(x))
     if n < 0:
         raise ValueError(f"the count is not guaranteed at load parameter {x:.6g}: beyond the strain up to "
@@ -563,9 +550,7 @@ def signature(section: Section, lengths, half_waves=1, window=None, threads=None
         raise ValueError("lengths must be a sequence of numbers")
     given = np.atleast_1d(np.asarray(lengths, dtype=object))
     values = [_length(v, f"lengths[{k}]") for k, v in enumerate(given)]
-    if threads is not None and (_whole("", "threads", threads) < 1):
-        raise ValueError(f"threads = {threads!r} must be a positive whole number")
+    threads = None if threads is None else _whole("", "threads", threads)
     raw, _ = _raw_for(section, values[0] if values else 1.0, half_waves, window)
-    threads = int(threads or 0)
     strain, stress, roots, hw = _sekcja.signature(raw, values, threads)
     return signature_result(section, values, strain, stress, roots, hw)

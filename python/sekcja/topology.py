@@ -19,6 +19,7 @@ from dataclasses import replace
 
 import numpy as np
 
+from ._convert import whole
 from .properties import _centre_line
 
 # A Plate's width agrees with its nodes within this relative difference.
@@ -286,10 +287,12 @@ def from_nodes(cls, nodes, plates, E=None, nu=None, load="compression", edges=No
                     _heading(nodes, *cpairs[q + 1], cplates[q + 1].radius, False))
               for q in range(len(cplates) - 1)]
     if reference is not None:
-        if isinstance(reference, bool) or not isinstance(reference, (int, np.integer)) \
-                or not 0 <= reference < len(pairs):
-            raise ValueError(f"reference = {reference!r} must be a plate index, 0 to {len(pairs) - 1}")
-        reference = [k for k, _ in order].index(int(reference))
+        # an index of `plates`, to the chain's order; out of range it is left
+        # for the section's check to refuse
+        reference = whole("", "reference", reference)
+        given_order = [k for k, _ in order]
+        if reference in given_order:
+            reference = given_order.index(reference)
     return cls(tuple(cplates), tuple(angles), node_edges[cpairs[0][0]], node_edges[cpairs[-1][1]],
                reference=reference, connectivity=tuple(cpairs), **common)
 

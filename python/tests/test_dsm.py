@@ -251,9 +251,9 @@ def test_bad_input(method, make, length, fy, message):
 
 
 @pytest.mark.parametrize("options, message", [
-    (dict(modes=0), "modes = 0 must be a whole number, 1 to 10"),
+    (dict(modes=0), "modes = 0 must be 1 to 10"),
     (dict(modes=11), "modes = 11 must be"),
-    (dict(modes=2.0), "modes = 2.0 must be"),
+    (dict(modes=2.0), "modes = 2.0 must be a whole number"),
     (dict(threads=0), "threads = 0 must be a positive whole number"),
     (dict(threads=True), "threads = True must be"),
 ])

@@ -45,10 +45,24 @@ def test_wide_curved_panel_gives_the_thin_cylinder_value(R, edges, L):
     assert m.states.shape == (8, len(m.eta)) and np.isfinite(m.states).all()
 
 
-def test_a_cut_panel_that_would_exceed_the_plates_says_so():
+@pytest.mark.parametrize("rest, says", [
+    ([Plate(10, 1)] * 18, "the section then has 21 plates and 189 integration points"),
+    ([Plate(10, 1, steps=40)] * 10, "the section then has 13 plates and 509 integration points"),
+], ids=["plates", "points"])
+def test_a_cut_panel_that_would_exceed_the_plates_says_so(rest, says):
+    # the module checks the cut before it is made, naming the plate it cuts
     arc = Plate(3000 * math.pi / 2, 1.0, radius=3000.0)
-    with pytest.raises(ValueError, match=r"plates\[0\]: a curved plate .* cut into 3 plates"):
-        Section([arc] + [Plate(10, 1)] * 18, [0.0] * 18, start="simple", end="free", E=E, nu=NU)
+    with pytest.raises(ValueError, match=r"^plates\[0\]: a curved plate needing 96 steps, more than 40, is cut "
+                                         r"into 3 plates of 32 steps; " + says) as e:
+        Section([arc] + rest, [0.0] * len(rest), start="simple", end="free", E=E, nu=NU)
+    assert (e.value.plate, e.value.field) == (0, "steps")
+
+
+def test_a_plate_needing_countless_steps_is_refused_at_once():
+    # a radius of 1e-30: about 1e17 steps, which were cut into as many plates before any check
+    with pytest.raises(ValueError, match=r"plates\[0\]: a curved plate needing 1\.\d+e\+17 steps") as e:
+        Section([Plate(100, 1, radius=1e-30)], [], E=E, nu=NU)
+    assert (e.value.plate, e.value.field) == (0, "steps")
 
 
 # ---- half-wave ranges, taken strictly and counted without overflow ------------------
@@ -107,6 +121,47 @@ def test_an_error_carries_its_place_as_data(make, plate, layer, junction, field)
     with pytest.raises(ValueError) as e:
         make()
     assert (e.value.plate, e.value.layer, e.value.junction, e.value.field) == (plate, layer, junction, field)
+
+
+# The rules the compiled module alone applies, named in Python's terms: an
+# isotropic plate's E and nu (not the E1 or NI12 of the layer formed from them),
+# a reference counted from 0, the threads of a signature, a count's trial load.
+@pytest.mark.parametrize("make, plate, field, says", [
+    (lambda: Section([Plate(100, 1), Plate(50, 1, E=0.0)], [90], E=E, nu=NU), 1, "E",
+     r"^plates\[1\]: E = 0 must be a positive finite number$"),
+    (lambda: Section([Plate(100, 1), Plate(50, 1)], [90], E=-E, nu=NU), 0, "E", r"^plates\[0\]: E = -210000 must"),
+    (lambda: Section([Plate(100, 1)], [], E=math.inf, nu=NU), 0, "E", r"E = inf must be a positive finite"),
+    (lambda: Section([Plate(100, 1), Plate(50, 1, nu=0.6)], [90], E=E, nu=NU), 1, "nu",
+     r"^plates\[1\]: nu = 0.6 must satisfy -1 < nu <= 0.5$"),
+    (lambda: Section([Plate(100, 1)], [], E=E, nu=-1.0), 0, "nu", r"nu = -1 must satisfy"),
+    (lambda: Section([Plate(100, 1)], [], E=E, nu=math.nan), 0, "nu", r"nu = nan must satisfy"),
+    (lambda: Section([Plate(100, 1)] * 3, [90, 90], E=E, nu=NU, reference=3), None, "reference",
+     r"^reference = 3 must be a plate index, 0 to 2$"),
+    (lambda: Section([Plate(100, 1)] * 3, [90, 90], E=E, nu=NU, reference=-1), None, "reference",
+     r"^reference = -1 must be a plate index, 0 to 2$"),
+    (lambda: Section.from_nodes([(0, 0), (100, 0), (100, 50)], [(0, 1, 1.0), (1, 2, 1.0)], E=E, nu=NU,
+                                reference=2), None, "reference", r"^reference = 2 must be a plate index, 0 to 1$"),
+    (lambda: sekcja.signature(sekcja.sections.plate(100, 1, E, NU), [100.0], threads=0), None, "threads",
+     r"^threads = 0 must be a positive whole number$"),
+    (lambda: sekcja.count_below(sekcja.sections.plate(100, 1, E, NU), 100.0, load_parameter=-1.0), None,
+     "load_parameter", r"trial load parameter = -1 must be a finite number, 0 or more"),
+    (lambda: sekcja.count_below(sekcja.sections.plate(100, 1, E, NU), 100.0, stress=math.nan), None,
+     "load_parameter", r"trial load parameter = nan"),
+], ids=["E zero", "section E negative", "E infinite", "nu above 0.5", "nu -1", "nu NaN", "reference beyond",
+        "reference negative", "reference of nodes", "threads", "trial load", "trial stress"])
+def test_the_modules_rules_name_the_place_in_pythons_terms(make, plate, field, says):
+    with pytest.raises(ValueError, match=says) as e:
+        make()
+    assert (e.value.plate, e.value.layer, e.value.junction, e.value.field) == (plate, None, None, field)
+
+
+def test_values_at_the_ends_of_the_rules_are_taken():
+    # nu = 0.5 and -0.99, the last plate as reference, one thread
+    for nu in (0.5, -0.99):
+        assert sekcja.buckle(sekcja.sections.plate(100, 1, E, nu), 100.0).status == 0
+    s = Section([Plate(100, 1), Plate(60, 1)], [90], E=E, nu=NU, reference=1)
+    assert sekcja.buckle(s, 100.0).status == 0
+    assert sekcja.signature(s, [100.0], threads=1).strain[0] == pytest.approx(sekcja.buckle(s, 100.0).strain)
 
 
 # ---- a thread that cannot be started ---------------------------------------------------

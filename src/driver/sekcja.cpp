@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "buckling/characteristic.hpp"
@@ -757,6 +758,12 @@ Outcome buckle(const Section& s, int modes, Stages stages) {
 int count_below(const Section& s, int half_waves, double X) {
     check_section(s);
     check_half_waves(HalfWaveRange{half_waves, half_waves, 1});
+    if (!(X >= 0.0 && std::isfinite(X))) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.7g", X);
+        throw SectionError("", "load_parameter",
+                           std::string("the trial load parameter = ") + text + " must be a finite number, 0 or more");
+    }
     auto ap = make_analysis();
     Analysis& a = *ap;
     build_section(a, s);

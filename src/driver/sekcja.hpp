@@ -51,9 +51,9 @@ Outcome buckle(const Section& s, int modes = 1, Stages stages = Stages::all);
 Outcome buckle(Analysis& a, Output& out, const Section& s, int modes = 1, Stages stages = Stages::all);
 
 // The number of buckling loads below the load parameter X of a section with
-// `half_waves` half-waves over its length (check_section first, throws
-// SectionError).  Returns -1 when X lies beyond the load up to which the
-// count is guaranteed (count_limit).
+// `half_waves` half-waves over its length (check_section first; throws
+// SectionError, for an X that is not finite or below 0 too).  Returns -1 when
+// X lies beyond the load up to which the count is guaranteed (count_limit).
 int count_below(const Section& s, int half_waves, double X);
 
 // The member's critical load over several half-waves, on a record that has

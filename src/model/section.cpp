@@ -201,6 +201,44 @@ void check_half_waves(const HalfWaveRange& h, const std::string& where) {
                  std::to_string(kSectionMaxHalfWaves) + " and step >= 1");
 }
 
+PlateCut plate_cut(double needed) {
+    PlateCut c;
+    const double pieces = std::ceil(needed / kSectionMaxSteps);
+    if (!(pieces > 1.0)) {  // no cut (NaN too)
+        c.steps = needed > 0.0 ? static_cast<int>(needed) : 0;
+        return c;
+    }
+    c.pieces = static_cast<long long>(std::min(pieces, 1.0E18));
+    const double each = std::ceil(needed / static_cast<double>(c.pieces));
+    c.steps = static_cast<int>(std::min(each, 1.0E9));
+    c.steps += c.steps % 2;
+    return c;
+}
+
+void check_cuts(const Section& s, const std::vector<std::pair<int, double>>& needed) {
+    const int n = static_cast<int>(s.plates.size());
+    double plates = n, points = 0.0;
+    for (const Plate& p : s.plates) points += p.steps + 1.0;
+    for (const std::pair<int, double>& pn : needed) {
+        if (pn.first < 1 || pn.first > n)
+            fail(kSection, "plates", "a cut of plate " + std::to_string(pn.first) + ": the plate must be 1 to " +
+                                         std::to_string(n));
+        const PlateCut c = plate_cut(pn.second);
+        plates += static_cast<double>(c.pieces) - 1.0;
+        points += static_cast<double>(c.pieces) * (c.steps + 1.0) -
+                  (s.plates[static_cast<std::size_t>(pn.first - 1)].steps + 1.0);
+    }
+    if (needed.empty() || (plates <= kSectionMaxPlates && points <= kSectionMaxPoints)) return;
+    const PlateCut c = plate_cut(needed.front().second);
+    fail(plate_place(needed.front().first), "steps",
+         "a curved plate needing " + num(needed.front().second) + " steps, more than " +
+             std::to_string(kSectionMaxSteps) + ", is cut into " + num(static_cast<double>(c.pieces)) +
+             " plates of " + std::to_string(c.steps) + " steps; the section then has " + num(plates) +
+             " plates and " + num(points) + " integration points, more than the analysis takes (" +
+             std::to_string(kSectionMaxPlates) + " plates, " + std::to_string(kSectionMaxPoints) +
+             " points): give its steps, or fewer plates");
+}
+
 int half_wave_count(const HalfWaveRange& h) {
     // (last - first + step) / step would overflow for a step near INT_MAX.
     return h.last < h.first || h.step < 1 ? 0 : (h.last - h.first) / h.step + 1;
@@ -233,8 +271,9 @@ void check_section(const Section& s) {
         if (code < 1 || code > 8) fail(kSection, side[e], "edge code " + std::to_string(code) + " must be 1 to 8");
     }
     if (s.reference < 1 || s.reference > n)
-        fail(kSection, "reference",
-             "reference plate " + std::to_string(s.reference) + " must be 1 to " + std::to_string(n));
+        throw SectionError::out_of_range(
+            "reference", "reference plate " + std::to_string(s.reference) + " must be 1 to " + std::to_string(n),
+            s.reference, n);
 
     int points = 0;
     bool compressed = false;
@@ -296,6 +335,12 @@ Layer isotropic_layer(float h, float E, float nu) {
     l.G = (E / 2.0f) / (nu + 1.0f);
     l.angle = 0.0f;
     return l;
+}
+
+void check_isotropic(int plate, float E, float nu) {
+    const Place at = plate_place(plate);
+    positive(at, "E", E);
+    if (!(nu > -1.0f && nu <= 0.5f)) fail(at, "nu", "nu = " + num(nu) + " must satisfy -1 < nu <= 0.5");
 }
 
 bool is_isotropic(const Section& s) {

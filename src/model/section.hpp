@@ -123,15 +123,27 @@ public:
                  int layer = 0, int junction = 0)
         : std::invalid_argument(where.empty() ? detail : where + ": " + detail),
           field_(field), detail_(detail), plate_(plate), layer_(layer), junction_(junction) {}
+    // A field that is an index out of its range (the reference plate): the
+    // index given and the number of plates, both as the section counts (from
+    // 1), so a binding can say them in its own terms.
+    static SectionError out_of_range(const std::string& field, const std::string& detail, int index, int count) {
+        SectionError e("", field, detail);
+        e.index_ = index;
+        e.count_ = count;
+        return e;
+    }
     const std::string& field() const { return field_; }    // "width", "E1", "half_waves", "window", ...
     const std::string& detail() const { return detail_; }  // the message without its place
     int plate() const { return plate_; }
     int layer() const { return layer_; }
     int junction() const { return junction_; }
+    int index() const { return index_; }  // see out_of_range; 0 for any other fault
+    int count() const { return count_; }
 
 private:
     std::string field_, detail_;
     int plate_, layer_, junction_;
+    int index_ = 0, count_ = 0;
 };
 
 // Checks every field against the limits of the method and of the physics
@@ -153,6 +165,24 @@ void check_section(const Section& s);
 // step >= 1), as check_section checks it; `where` names it in the message.
 void check_half_waves(const HalfWaveRange& h, const std::string& where = "");
 
+// A plate that needs more integration steps than kSectionMaxSteps (a curved
+// plate takes one step per 0.9 sqrt(R t) of its width) is analysed as
+// several plates, each the same plate with an equal share of its modelled
+// part, joined at 0 degrees: the fewest pieces of at most kSectionMaxSteps
+// steps, each taking the same even number of steps, at least needed/pieces.
+struct PlateCut {
+    long long pieces = 1;
+    int steps = 0;  // of each piece
+};
+PlateCut plate_cut(double needed);
+
+// Checks that the chain s stays within kSectionMaxPlates plates and
+// kSectionMaxPoints integration points in all when each plate needed[k].first
+// (from 1) is cut, by plate_cut, for the needed[k].second steps it needs in
+// place of the steps it has.  Throws SectionError naming the first of them
+// (field "steps") and what the cut makes, otherwise.
+void check_cuts(const Section& s, const std::vector<std::pair<int, double>>& needed);
+
 // Number of half-wave numbers of the range: first, first+step, ... <= last.
 // Exact for any range check_half_waves accepts, whatever the step.
 int half_wave_count(const HalfWaveRange& h);
@@ -168,8 +198,15 @@ struct PlateLine {
 PlateLine plate_line(const Section& s, int p);
 
 // One isotropic layer of thickness h: E1 = E2 = E, NI12 = nu and
-// G = (E/2)/(nu + 1), single precision.
+// G = (E/2)/(nu + 1), single precision.  It checks nothing: check_isotropic
+// does, where E and nu come from a user.
 Layer isotropic_layer(float h, float E, float nu);
+
+// The rule of an isotropic material given by its modulus and Poisson's
+// ratio: E positive and finite, -1 < nu <= 0.5.  Throws SectionError naming
+// plate `plate` (from 1) and the field "E" or "nu", so a fault names what
+// was given rather than the E1 or NI12 of the layer formed from it.
+void check_isotropic(int plate, float E, float nu);
 
 // True when every layer is isotropic in the sense of isotropic_layer, so that
 // a strain has one stress in each plate: E2 equal to E1 and G to

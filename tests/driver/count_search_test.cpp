@@ -98,6 +98,15 @@ TEST(CountBelow, SimplySupportedPlateSequenceThroughTheSection) {
     for (const auto& row : table)
         EXPECT_EQ(count_below(s, row.half_waves, row.X), row.below) << row.half_waves << " at " << row.X;
     EXPECT_EQ(count_below(s, 1, 1.0E6), -1);  // far beyond the count's reach
+    // A trial load below 0 or not finite is refused, not counted.
+    for (double X : {-0.5, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+        try {
+            count_below(s, 1, X);
+            ADD_FAILURE() << "counted at " << X;
+        } catch (const SectionError& e) {
+            EXPECT_EQ(e.field(), "load_parameter") << X;
+        }
+    }
 }
 
 TEST(MemberByCount, LowestModeIsTheRangesOwn) {

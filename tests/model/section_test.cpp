@@ -203,6 +203,105 @@ TEST(SectionCheck, KeepsThePlaceAsData) {
     }
 }
 
+// The reference plate out of range keeps its index and the number of plates
+// as data: a binding counting from 0 says both in its own terms.
+TEST(SectionCheck, KeepsAReferenceOutOfRangeAsData) {
+    for (int reference : {0, 4, -7}) {
+        SCOPED_TRACE(reference);
+        Section s = steel_box();
+        s.reference = reference;
+        const SectionError e = refusal(s);
+        EXPECT_EQ(e.field(), "reference");
+        EXPECT_EQ(e.index(), reference);
+        EXPECT_EQ(e.count(), 3);
+        EXPECT_EQ(e.plate(), 0);
+    }
+    Section s = steel_box();
+    s.plates[1].width = -1.0f;
+    EXPECT_EQ(refusal(s).count(), 0);  // no index at fault
+}
+
+// An isotropic plate's E and nu, as a user gives them: the fault names the
+// plate and E or nu, not the E1 or NI12 of the layer formed from them.
+TEST(SectionCheck, IsotropicModulusAndPoissonsRatio) {
+    const struct {
+        float E, nu;
+        const char* field;  // nullptr: accepted
+        const char* says;
+    } cases[] = {
+        {2.1E5f, 0.3f, nullptr, ""},
+        {2.1E5f, 0.5f, nullptr, ""},          // incompressible, the upper end
+        {2.1E5f, -0.99f, nullptr, ""},        // auxetic, near the lower end
+        {1.0E-30f, 0.0f, nullptr, ""},        // tiny but positive
+        {0.0f, 0.3f, "E", "plate 2: E = 0 must be a positive finite number"},
+        {-2.1E5f, 0.3f, "E", "plate 2: E = -210000 must be"},
+        {INFINITY, 0.3f, "E", "plate 2: E = inf"},
+        {NAN, 0.3f, "E", "plate 2: E = nan"},
+        {2.1E5f, 0.5000001f, "nu", "plate 2: nu = 0.5000001 must satisfy -1 < nu <= 0.5"},
+        {2.1E5f, -1.0f, "nu", "plate 2: nu = -1 must satisfy"},
+        {2.1E5f, NAN, "nu", "plate 2: nu = nan"},
+        {0.0f, 0.7f, "E", "E = 0"},  // E first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.E) + ", " + std::to_string(c.nu));
+        try {
+            check_isotropic(2, c.E, c.nu);
+            EXPECT_EQ(c.field, nullptr) << "accepted";
+        } catch (const SectionError& e) {
+            ASSERT_NE(c.field, nullptr) << e.what();
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_EQ(e.plate(), 2);
+            EXPECT_EQ(e.layer(), 0);
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A plate that needs more steps than a plate takes is cut into the fewest
+// pieces of at most 40 even steps; the cut is checked against the section's
+// limits before it is made, the fault naming the plate cut.
+TEST(SectionCheck, PlateCutsAndTheirLimits) {
+    const struct {
+        double needed;
+        long long pieces;
+        int steps;
+    } cuts[] = {{41, 2, 22}, {80, 2, 40}, {81, 3, 28}, {96, 3, 32}, {56, 2, 28}, {1.0E17, 2500000000000000LL, 40}};
+    for (const auto& c : cuts) {
+        const PlateCut p = plate_cut(c.needed);
+        EXPECT_EQ(p.pieces, c.pieces) << c.needed;
+        EXPECT_EQ(p.steps, c.steps) << c.needed;
+        EXPECT_LE(p.steps, kSectionMaxSteps);
+        EXPECT_GE(static_cast<double>(p.pieces) * p.steps, c.needed);
+    }
+    // The box has 83 points in 3 plates: a web of 96 steps in 3 pieces fits;
+    // once the flanges take 40 steps each, a web of 11 pieces passes 501
+    // points, and so do two cut plates together.
+    Section s = steel_box();
+    EXPECT_NO_THROW(check_cuts(s, {{2, 96.0}}));
+    EXPECT_NO_THROW(check_cuts(s, {}));
+    s.plates[0].steps = s.plates[2].steps = 40;
+    const struct {
+        std::vector<std::pair<int, double>> needed;
+        const char* says;
+    } refused[] = {
+        {{{2, 440.0}}, "plate 2: a curved plate needing 440 steps, more than 40, is cut into 11 plates of 40 steps; "
+                       "the section then has 13 plates and 533 integration points"},
+        {{{2, 400.0}, {1, 81.0}}, "plate 2: a curved plate needing 400 steps"},
+        {{{3, 1.0E17}}, "plate 3: a curved plate needing 1e+17 steps"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.says);
+        try {
+            check_cuts(s, r.needed);
+            ADD_FAILURE() << "accepted";
+        } catch (const SectionError& e) {
+            EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
+            EXPECT_EQ(e.plate(), r.needed.front().first);
+            EXPECT_EQ(e.field(), "steps");
+        }
+    }
+}
+
 // A step near INT_MAX: the range holds its first number alone.  The pass
 // count (last - first + step) / step overflowed, and no root was searched.
 TEST(SectionCheck, HalfWaveCountDoesNotOverflow) {
