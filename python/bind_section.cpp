@@ -134,13 +134,14 @@ py::dict buckle(const SectionTuple& t, int modes) {
 }
 
 // The number of buckling loads of a section tuple below the load parameter
-// X, with `half_waves` half-waves over its length; -1 beyond the load up to
-// which the count is guaranteed.
-int count_below(const SectionTuple& t, int half_waves, double X) {
+// (or, with `stress`, the critical stress) `trial`, with `half_waves`
+// half-waves over its length; -1 beyond the load up to which the count is
+// guaranteed.
+int count_below(const SectionTuple& t, int half_waves, double trial, bool stress) {
     const sekcja::Section s = to_section(t);
     try {
         py::gil_scoped_release release;
-        return sekcja::count_below(s, half_waves, X);
+        return stress ? sekcja::count_below_stress(s, half_waves, trial) : sekcja::count_below(s, half_waves, trial);
     } catch (const sekcja::SectionError& e) {
         raise_section_error(e);
     }
@@ -278,8 +279,10 @@ void bind_section(py::module_& m) {
         py::arg("needed"), "(pieces, steps of each) of a plate that needs `needed` steps (see Plate.steps).");
     m.def("buckle", &buckle, py::arg("section"), py::arg("modes") = 1,
           "Critical load, mode and post-buckling coefficients of a section tuple (see sekcja.buckle).");
-    m.def("count_below", &count_below, py::arg("section"), py::arg("half_waves"), py::arg("load_parameter"),
-          "Buckling loads of a section tuple below a load parameter (see sekcja.count_below).");
+    m.def("count_below", &count_below, py::arg("section"), py::arg("half_waves"), py::arg("trial"),
+          py::arg("stress") = false,
+          "Buckling loads of a section tuple below a load parameter, or a critical stress with stress=True (see "
+          "sekcja.count_below).");
     m.def("signature", &signature, py::arg("section"), py::arg("lengths"), py::arg("threads") = py::none(),
           "(strain, critical stress or None, load parameter, half-wave number) of a section tuple at each "
           "length, in parallel threads.");

@@ -506,25 +506,12 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
     m = _whole("", "half_waves", half_waves)
     length = _length(length)
     raw, _ = _raw_for(section, length, (m, m, 1), None)
-    if stress is not None:
-        stress = _number("count_below", "stress", stress)
-        ref = raw[1][raw[5]]
-        if section.plates[section.reference].layers is not None:
-            raise ValueError("stress needs an isotropic reference plate: give load_parameter")
-        _, E1, E2, nu12, _, _ = ref[2][0]
-        width, thickness = ref[0], ref[1]
-        f32 = np.float32
-        pi = f32(4.0) * f32(math.atan(1.0))
-        nu21 = f32(E2) * f32(nu12) / f32(E1)
-        q = pi * f32(thickness) / f32(width)
-        eps0 = (q * q) / ((f32(1.0) - f32(nu12) * nu21) * f32(12.0))
-        x = stress / (float(E1) * float(eps0))
-    else:
-        x = _number("count_below", "load_parameter", load_parameter)
-    n = _sekcja.count_below(raw, m, float(x))
+    name = "stress" if stress is not None else "load_parameter"
+    trial = _number("count_below", name, stress if stress is not None else load_parameter)
+    n = _sekcja.count_below(raw, m, trial, stress is not None)
     if n < 0:
-        raise ValueError(f"the count is not guaranteed at load parameter {x:.6g}: beyond the strain up to "
-                         "which every integration step is narrower than its own buckling width, or "
+        raise ValueError(f"the count is not guaranteed at {name.replace('_', ' ')} {trial:.6g}: beyond the strain "
+                         "up to which every integration step is narrower than its own buckling width, or "
                          "steps too long against the half-wavelength")
     return n
 

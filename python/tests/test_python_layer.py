@@ -125,7 +125,9 @@ def test_an_error_carries_its_place_as_data(make, plate, layer, junction, field)
 
 # The rules the compiled module alone applies, named in Python's terms: an
 # isotropic plate's E and nu (not the E1 or NI12 of the layer formed from them),
-# a reference counted from 0, the threads of a signature, a count's trial load.
+# a reference counted from 0, the threads of a signature, a count's trial load
+# (a stress only where the section has one: an isotropic reference plate beside
+# a laminate was taken before).
 @pytest.mark.parametrize("make, plate, field, says", [
     (lambda: Section([Plate(100, 1), Plate(50, 1, E=0.0)], [90], E=E, nu=NU), 1, "E",
      r"^plates\[1\]: E = 0 must be a positive finite number$"),
@@ -146,9 +148,12 @@ def test_an_error_carries_its_place_as_data(make, plate, layer, junction, field)
     (lambda: sekcja.count_below(sekcja.sections.plate(100, 1, E, NU), 100.0, load_parameter=-1.0), None,
      "load_parameter", r"trial load parameter = -1 must be a finite number, 0 or more"),
     (lambda: sekcja.count_below(sekcja.sections.plate(100, 1, E, NU), 100.0, stress=math.nan), None,
-     "load_parameter", r"trial load parameter = nan"),
+     "stress", r"trial stress = nan must be a finite number, 0 or more"),
+    (lambda: sekcja.count_below(Section([Plate(100, 1), Plate(50, 1, layers=[Layer(1, E, E / 10, NU, E / 20)])],
+                                        [90], E=E, nu=NU), 100.0, stress=10.0), None,
+     "stress", r"a trial stress needs an isotropic section"),
 ], ids=["E zero", "section E negative", "E infinite", "nu above 0.5", "nu -1", "nu NaN", "reference beyond",
-        "reference negative", "reference of nodes", "threads", "trial load", "trial stress"])
+        "reference negative", "reference of nodes", "threads", "trial load", "trial stress", "stress of a laminate"])
 def test_the_modules_rules_name_the_place_in_pythons_terms(make, plate, field, says):
     with pytest.raises(ValueError, match=says) as e:
         make()

@@ -755,23 +755,46 @@ Outcome buckle(const Section& s, int modes, Stages stages) {
     return buckle(*a, out, s, modes, stages);
 }
 
-int count_below(const Section& s, int half_waves, double X) {
+namespace {
+
+// count_below at the load parameter, or at the critical stress `trial`.
+int count_below_at(const Section& s, int half_waves, double trial, bool stress) {
     check_section(s);
     check_half_waves(HalfWaveRange{half_waves, half_waves, 1});
-    if (!(X >= 0.0 && std::isfinite(X))) {
+    if (!(trial >= 0.0 && std::isfinite(trial))) {
         char text[32];
-        std::snprintf(text, sizeof text, "%.7g", X);
-        throw SectionError("", "load_parameter",
-                           std::string("the trial load parameter = ") + text + " must be a finite number, 0 or more");
+        std::snprintf(text, sizeof text, "%.7g", trial);
+        throw SectionError("", stress ? "stress" : "load_parameter",
+                           std::string(stress ? "the trial stress = " : "the trial load parameter = ") + text +
+                               " must be a finite number, 0 or more");
     }
+    if (stress && !is_isotropic(s))
+        throw SectionError("", "stress",
+                           "a trial stress needs an isotropic section (a laminate's strain has no single stress): "
+                           "give the load parameter");
     auto ap = make_analysis();
     Analysis& a = *ap;
     build_section(a, s);
+    // The critical stress is E1 of the reference plate times the strain
+    // X * EPS0 (EPS0 does not depend on the scale of the moduli).
+    const double X = stress ? trial / (static_cast<double>(s.plates[static_cast<std::size_t>(s.reference - 1)]
+                                                               .layers[0]
+                                                               .E1) *
+                                       static_cast<double>(a.EPS0))
+                            : trial;
     prepare_march(a);
     set_half_waves(a, half_waves);
     if (!(X <= count_limit(a))) return -1;
     const CountResult c = has_nodes(s) ? count_roots(a, section_connectivity(s), X) : count_roots(a, X);
     return c.guaranteed ? c.below : -1;
+}
+
+}  // namespace
+
+int count_below(const Section& s, int half_waves, double X) { return count_below_at(s, half_waves, X, false); }
+
+int count_below_stress(const Section& s, int half_waves, double stress) {
+    return count_below_at(s, half_waves, stress, true);
 }
 
 }  // namespace sekcja

@@ -55,6 +55,10 @@ Outcome buckle(Analysis& a, Output& out, const Section& s, int modes = 1, Stages
 // SectionError, for an X that is not finite or below 0 too).  Returns -1 when
 // X lies beyond the load up to which the count is guaranteed (count_limit).
 int count_below(const Section& s, int half_waves, double X);
+// The same at a trial critical stress, E1 of the reference plate times the
+// strain at relative stress 1 (BucklingResult::critical_stress); only for an
+// isotropic section (is_isotropic), throwing SectionError otherwise.
+int count_below_stress(const Section& s, int half_waves, double stress);
 
 // The member's critical load over several half-waves, on a record that has
 // been through the buckling phase of a range first = 1, step = 1: every

@@ -98,15 +98,35 @@ TEST(CountBelow, SimplySupportedPlateSequenceThroughTheSection) {
     for (const auto& row : table)
         EXPECT_EQ(count_below(s, row.half_waves, row.X), row.below) << row.half_waves << " at " << row.X;
     EXPECT_EQ(count_below(s, 1, 1.0E6), -1);  // far beyond the count's reach
-    // A trial load below 0 or not finite is refused, not counted.
-    for (double X : {-0.5, static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+    // The same counts at the critical stress k * pi^2 E (t/b)^2 / (12 (1 - nu^2)).
+    const double per_k = 2.1E5 * std::pow(std::acos(-1.0) * 0.5 / 100.0, 2) / (12.0 * (1.0 - 0.09));
+    for (const auto& row : table)
+        EXPECT_EQ(count_below_stress(s, row.half_waves, row.X * per_k), row.below)
+            << row.half_waves << " at " << row.X;
+    // A trial load below 0 or not finite is refused, not counted, and a
+    // stress where a laminate's strain has none.
+    Section laminate = s;
+    laminate.plates[0].layers[0].E2 = 1.0E4f;
+    const struct {
+        const Section& section;
+        double trial;
+        bool stress;
+        const char* field;
+    } refused[] = {{s, -0.5, false, "load_parameter"}, {s, NAN, false, "load_parameter"},
+                   {s, INFINITY, false, "load_parameter"}, {s, -1.0, true, "stress"},
+                   {laminate, 10.0, true, "stress"}};
+    for (const auto& r : refused) {
         try {
-            count_below(s, 1, X);
-            ADD_FAILURE() << "counted at " << X;
+            if (r.stress)
+                count_below_stress(r.section, 1, r.trial);
+            else
+                count_below(r.section, 1, r.trial);
+            ADD_FAILURE() << "counted at " << r.trial;
         } catch (const SectionError& e) {
-            EXPECT_EQ(e.field(), "load_parameter") << X;
+            EXPECT_EQ(e.field(), r.field) << r.trial;
         }
     }
+    EXPECT_EQ(count_below(laminate, 1, 0.1), 0);
 }
 
 TEST(MemberByCount, LowestModeIsTheRangesOwn) {
