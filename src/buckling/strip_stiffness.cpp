@@ -116,9 +116,10 @@ bool invert4(double (&M)[4][4]) {
 // are -f at the start edge and +f at the end edge.
 bool stiffness_from_transfer(const Matrix8& T, double b, double h, Matrix8& K) {
     const double scale[8] = {1.0, 1.0, 1.0, 1.0 / b, h, h, h, -h * h};
+    const double inverse[8] = {1.0, 1.0, 1.0, b, 1.0 / h, 1.0 / h, 1.0 / h, -1.0 / (h * h)};
     double S[8][8];
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) S[i][j] = scale[i] * T[kPairOrder[i]][kPairOrder[j]] / scale[j];
+        for (int j = 0; j < 8; ++j) S[i][j] = scale[i] * T[kPairOrder[i]][kPairOrder[j]] * inverse[j];
     double Qi[4][4];  // Tqf^-1
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) Qi[i][j] = S[i][4 + j];
