@@ -59,7 +59,7 @@ def test_a_cut_panel_that_would_exceed_the_plates_says_so(rest, says):
 
 
 def test_a_plate_needing_countless_steps_is_refused_at_once():
-    # a radius of 1e-30: about 1e17 steps, which were cut into as many plates before any check
+    # a radius of 1e-30: about 1e17 steps; the module refuses the cut before a piece is formed
     with pytest.raises(ValueError, match=r"plates\[0\]: a curved plate needing 1\.\d+e\+17 steps") as e:
         Section([Plate(100, 1, radius=1e-30)], [], E=E, nu=NU)
     assert (e.value.plate, e.value.field) == (0, "steps")
