@@ -104,17 +104,19 @@ SEKCJA_ALWAYS_INLINE void strip_derivatives(const StripCoefficients& c, const do
         const double nxy = over<Divide>(z4, c.stretch, c.istretch);
         const double mxy = over<Divide>(c.m6a * z6 - c.m6b * z2 - nxy * c.c63, c.c66, c.ic66);
         const double u1 = c.stretch * (c.lb * z1);
-        const double mx = over<Divide>((u1 + (z7 * c.c15 + ny * c.c12)) * c.r41 + c.l2hb * z5 - ny * c.c42 - z7 * c.c45, c.mden,
-                            c.imden);
+        const double mx = over<Divide>(
+            (u1 + (z7 * c.c15 + ny * c.c12)) * c.r41 + c.l2hb * z5 - ny * c.c42 - z7 * c.c45, c.mden, c.imden);
         const double nx = over<Divide>(-u1 - ny * c.c12 - mx * c.c14 - z7 * c.c15, c.c11, c.ic11);
 
         DZ[6][v] = z6;
         DZ[8][v] = over<Divide>((c.d8a * mxy + z8 - c.tbphi1 * ny) * c.b, c.h, c.ih);
         const double eps_y = z7 * c.c25 + (mx * c.c24 + (ny * c.c22 + nx * c.c21));
-        const double d3 = over<Divide>((c.kap * z5 + eps_y - c.tbphi2 * z2 - c.phi1t * z6) * c.b, c.psi1, c.ipsi1);
+        const double d3 =
+            over<Divide>((c.kap * z5 + eps_y - c.tbphi2 * z2 - c.phi1t * z6) * c.b, c.psi1, c.ipsi1);
         DZ[3][v] = d3;
-        DZ[2][v] = over<Divide>(((mxy * c.c36 + nxy * c.c33) - over<Divide>(c.psi1lam * z2, c.b, c.ib) - c.tlphi1 * z5) * c.b, c.stretch,
-                     c.istretch);
+        DZ[2][v] = over<Divide>(
+            ((mxy * c.c36 + nxy * c.c33) - over<Divide>(c.psi1lam * z2, c.b, c.ib) - c.tlphi1 * z5) * c.b, c.stretch,
+            c.istretch);
         const double kappa_y = z7 * c.c55 + (mx * c.c54 + (ny * c.c52 + nx * c.c51));
         DZ[7][v] = over<Divide>(c.bb * (c.nhbk * d3 - kappa_y), c.h, c.ih);
         DZ[5][v] = over<Divide>(c.l2nxs * z1, c.b, c.ib) - (c.stretch * nx) * c.lam;

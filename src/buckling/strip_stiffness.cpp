@@ -31,7 +31,8 @@ SEKCJA_ALWAYS_INLINE void march_steps_inline(const Analysis& a, int p, double X,
     plate_coefficients(a, p, X, c);
     double Z[kStates + 2][8] = {};
     for (int v = 0; v < 8; ++v) Z[v + 2][v] = 1.0;
-    const auto deriv = [&c](const double (&z)[kStates + 2][8], double (&dz)[kStates + 2][8]) SEKCJA_ALWAYS_INLINE_LAMBDA {
+    const auto deriv = [&c](const double (&z)[kStates + 2][8],
+                            double (&dz)[kStates + 2][8]) SEKCJA_ALWAYS_INLINE_LAMBDA {
         strip_derivatives<8, false>(c, z, dz);
     };
     for (int k = k0; k < k1; ++k) {

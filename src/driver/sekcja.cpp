@@ -521,10 +521,9 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     const double first = r.load_parameter;
 
     // Which further half-wave numbers buckle below the first root: one count
-    // each.  A half-wavelength
-    // so short against the integration steps that no stiffness can be formed
-    // (see strip_stiffness) ends the search, as the shortest one does: the
-    // march cannot resolve it, nor any shorter.
+    // each.  A half-wavelength so short against the integration steps that no
+    // stiffness can be formed (see strip_stiffness) ends the search, as the
+    // shortest one does: the march cannot resolve it, nor any shorter.
     struct Candidate {
         int M;
         int below;  // roots below the first root
