@@ -155,7 +155,8 @@ void check_node_graph(const Section& s, const std::vector<bool>& width_given) {
                              " plates, a rigid junction: only a node that ends one plate takes an edge condition");
     }
     for (int p = 1; p <= n; ++p)
-        if (width_given.empty() || width_given[static_cast<std::size_t>(p - 1)]) check_width_on_nodes(s, p);
+        if (static_cast<std::size_t>(p - 1) >= width_given.size() || width_given[static_cast<std::size_t>(p - 1)])
+            check_width_on_nodes(s, p);
 }
 
 namespace {

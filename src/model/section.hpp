@@ -215,8 +215,8 @@ constexpr double kSectionWidthTolerance = 1.0E-4;
 // all in one piece, edge conditions (codes 1..8) only at nodes that end one
 // plate, each given once, and each plate's width that of its nodes within
 // kSectionWidthTolerance.  A plate p (from 1) with width_given[p-1] false
-// takes its width from the nodes and is not compared; an empty width_given
-// compares every plate.  Throws SectionError naming the plate or node (data
+// takes its width from the nodes and is not compared; a plate beyond
+// width_given (every plate, when it is empty) is compared.  Throws SectionError naming the plate or node (data
 // plate(), node(); an index out of range as out_of_range).
 void check_node_graph(const Section& s, const std::vector<bool>& width_given = {});
 
