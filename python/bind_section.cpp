@@ -234,6 +234,32 @@ py::tuple isotropic_layer(int plate, float h, float E, float nu) {
     return py::make_tuple(l.thickness, l.E1, l.E2, l.NI12, l.G, l.angle);
 }
 
+// The node graph of a section before it is formed (see
+// sekcja::check_node_graph): `topology` as in the section tuple, and per
+// plate (width or None, thickness, radius, eta1, eta2); a width None is taken
+// from the nodes.
+void check_node_graph(const py::tuple& topology, const std::vector<py::tuple>& plates) {
+    sekcja::Section s;
+    to_topology(topology, s);
+    std::vector<bool> width_given;
+    for (const py::tuple& t : plates) {
+        if (t.size() != 5) throw py::value_error("a plate of the node graph is (width, thickness, radius, eta1, eta2)");
+        sekcja::Plate p;
+        width_given.push_back(!t[0].is_none());
+        if (width_given.back()) p.width = t[0].cast<float>();
+        p.thickness = t[1].cast<float>();
+        p.radius = t[2].cast<float>();
+        p.eta1 = t[3].cast<float>();
+        p.eta2 = t[4].cast<float>();
+        s.plates.push_back(p);
+    }
+    try {
+        sekcja::check_node_graph(s, width_given);
+    } catch (const sekcja::SectionError& e) {
+        raise_section_error(e);
+    }
+}
+
 }  // namespace
 
 void bind_section(py::module_& m) {
@@ -243,6 +269,7 @@ void bind_section(py::module_& m) {
     m.attr("MAX_STEPS") = sekcja::kSectionMaxSteps;
     m.attr("MAX_MODES") = sekcja::kMaxLowestLoads;
     m.attr("MAX_SCAN_POINTS") = sekcja::kSectionMaxScanPoints;
+    m.attr("WIDTH_TOLERANCE") = sekcja::kSectionWidthTolerance;
     m.def(
         "check_section",
         [](const SectionTuple& t) {
@@ -270,6 +297,10 @@ void bind_section(py::module_& m) {
         py::arg("section"), py::arg("needed"),
         "Checks a section tuple whose plates needed[k][0] (from 0) are cut for the needed[k][1] steps each needs; "
         "ValueError naming the first of them when the cut section would have too many plates or points.");
+    m.def("check_node_graph", &check_node_graph, py::arg("topology"), py::arg("plates"),
+          "Checks the node graph (nodes, connectivity, node_edges) of plates (width or None, thickness, radius, "
+          "eta1, eta2) before a section is formed from it; ValueError naming the plate or node (attributes plate, "
+          "node, field).");
     m.def(
         "plate_cut",
         [](double needed) {

@@ -120,16 +120,27 @@ py::dict outcome_dict(const sekcja::Outcome& o) {
 
 
 void raise_section_error(const sekcja::SectionError& e, const std::string& prefix) {
-    std::string text;
+    using Named = sekcja::SectionError::Named;
+    // plates[i] and nodes[k], counted from 0
+    const auto name = [](Named n, int k) {
+        return std::string(n == Named::node ? "nodes[" : "plates[") + std::to_string(k - 1LL) + "]";
+    };
+    std::string place;
     if (e.plate() > 0) {
-        text = "plates[" + std::to_string(e.plate() - 1) + "]";
-        if (e.layer() > 0) text += ".layers[" + std::to_string(e.layer() - 1) + "]";
-        text += ": " + e.detail();
+        place = name(Named::plate, e.plate());
+        if (e.layer() > 0) place += ".layers[" + std::to_string(e.layer() - 1) + "]";
     } else if (e.junction() > 0) {
-        text = "angles[" + std::to_string(e.junction() - 1) + "]: " + e.detail();
-    } else if (e.count() > 0) {  // an index out of range, counted from 0 here
-        text = e.field() + " = " + std::to_string(e.index() - 1LL) + " must be a plate index, 0 to " +
-               std::to_string(e.count() - 1);
+        place = "angles[" + std::to_string(e.junction() - 1) + "]";
+    } else if (e.node() > 0) {
+        place = name(Named::node, e.node());
+    }
+    std::string text;
+    if (e.count() > 0) {  // an index out of range, counted from 0 here
+        text = (place.empty() ? (e.name() == e.field() ? "" : e.field() + ": ") : place + ": ") + e.name() + " = " +
+               std::to_string(e.index() - 1LL) + " must be a " + (e.counts() == Named::node ? "node" : "plate") +
+               " index, 0 to " + std::to_string(e.count() - 1);
+    } else if (!place.empty()) {
+        text = place + ": " + e.detail(name);
     } else {
         text = e.what();
     }
@@ -138,6 +149,7 @@ void raise_section_error(const sekcja::SectionError& e, const std::string& prefi
     error.attr("plate") = index_or_none(e.plate());
     error.attr("layer") = index_or_none(e.layer());
     error.attr("junction") = index_or_none(e.junction());
+    error.attr("node") = index_or_none(e.node());
     error.attr("field") = e.field();
     PyErr_SetObject(PyExc_ValueError, error.ptr());
     throw py::error_already_set();

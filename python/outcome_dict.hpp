@@ -24,8 +24,9 @@ pybind11::array_t<T> to_array(const std::vector<T>& v) {
 pybind11::dict outcome_dict(const sekcja::Outcome& o);
 
 // Raises the ValueError of a section the analysis refused: its text names the
-// place as Python indexes it, counted from 0 (plates[i].layers[k], angles[j],
-// a reference plate out of range), after `prefix` when one is given
-// (lengths[k], say), and its attributes carry the same as data: plate, layer,
-// junction (indexes from 0, or None) and field.  Needs the GIL.
+// place, and the plates and nodes it speaks of, as Python indexes them,
+// counted from 0 (plates[i].layers[k], angles[j], nodes[k], a reference plate
+// or a node out of range), after `prefix` when one is given (lengths[k],
+// say), and its attributes carry the same as data: plate, layer, junction,
+// node (indexes from 0, or None) and field.  Needs the GIL.
 [[noreturn]] void raise_section_error(const sekcja::SectionError& e, const std::string& prefix = "");

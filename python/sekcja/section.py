@@ -224,8 +224,8 @@ class Section:
         nodes: the points (x, y) of the centre line, y upwards.
         plates: (i, j, thickness) or (i, j, Plate) per plate, from node i to
             node j (indices from 0).  A Plate's width is None (taken from the
-            nodes) or their distance (within WIDTH_TOLERANCE); its part is
-            (0, 1).  A curved plate's radius bends it along the shorter arc
+            nodes) or their distance (within topology.WIDTH_TOLERANCE, 1e-4
+            of it; the nodes' distance is taken); its part is (0, 1).  A curved plate's radius bends it along the shorter arc
             between its nodes, turning counter-clockwise from i to j when
             positive; its width is the arc.
         load: "compression" (1 everywhere); "bending" about the horizontal
@@ -251,12 +251,15 @@ class Section:
         start and end None.
 
         Bad input raises ValueError naming the node (nodes[k]) or plate
-        (plates[k]) and the field: a node index out of range, a plate of
-        zero length, two plates on the same two nodes, a section in more
-        than one piece (or a node on no plate), an edge condition at a node
-        shared by plates, a width that disagrees with the nodes, a load that
-        compresses nothing, and everything Section checks of a plate (at
-        most 20 plates and 501 integration points in all)."""
+        (plates[k]), counted from 0, and the field, in its text and as its
+        attributes node, plate and field: a node index out of range, a
+        plate of zero length, two plates on the same two nodes, a radius
+        too small for its nodes, a section in more than one piece (or a
+        node on no plate), an edge condition at a node shared by plates, a
+        width that disagrees with the nodes, a load that compresses nothing,
+        and everything Section checks of a plate (at most 20 plates and 501
+        integration points in all).  The compiled module checks the nodes
+        and plates, before the chain is formed, as it checks the section."""
         from .topology import from_nodes
         return from_nodes(cls, nodes, plates, E=E, nu=nu, load=load, edges=edges,
                           reference=reference)

@@ -19,122 +19,60 @@ from dataclasses import replace
 
 import numpy as np
 
-from ._convert import whole
+from . import _sekcja
+from ._convert import number, whole
 from .properties import _centre_line
 
-# A Plate's width agrees with its nodes within this relative difference.
-WIDTH_TOLERANCE = 1e-6
+#: A Plate's width agrees with its nodes within this fraction of their
+#: distance: the compiled module's rule (it keeps the nodes in single
+#: precision, and checks the width against them).
+WIDTH_TOLERANCE = _sekcja.WIDTH_TOLERANCE
 
 LOADS = ("compression", "bending", "bending-y")
 MOMENTS = ("P", "Mx", "My")
 
 
-def _finite_pair(where, v):
+def _point(where, v):
+    """v as a point (x, y) of two numbers; the module checks they are finite."""
+    if isinstance(v, (str, bytes)):
+        raise ValueError(f"{where} = {v!r} must be a point (x, y)")
     try:
         x, y = v
-        x, y = float(x), float(y)
     except (TypeError, ValueError):
         raise ValueError(f"{where} = {v!r} must be a point (x, y)") from None
-    if not (math.isfinite(x) and math.isfinite(y)) or isinstance(v, str):
-        raise ValueError(f"{where} = {v!r} must be a point (x, y) of finite numbers")
-    return x, y
+    return number(where, "x", x), number(where, "y", y)
 
 
-def _index(where, v, n):
-    if isinstance(v, bool) or not isinstance(v, (int, np.integer)):
-        raise ValueError(f"{where}: node {v!r} must be a node index, 0 to {n - 1}")
-    if not 0 <= v < n:
-        raise ValueError(f"{where}: node {v} is out of range: there are {n} nodes, 0 to {n - 1}")
-    return int(v)
-
-
-def _width(where, a, b, radius):
+def _width(a, b, radius):
     """The centre-line width from point a to point b: the chord, or the
-    shorter arc of `radius`."""
+    shorter arc of `radius` (which the module has checked can join them)."""
     c = math.hypot(b[0] - a[0], b[1] - a[1])
     if not radius:
         return c
-    if not abs(radius) >= 0.5 * c:
-        raise ValueError(f"{where}: radius = {radius!r} is less than half the distance {c:.7g} "
-                         f"between its nodes: no arc joins them")
     return abs(radius) * 2.0 * math.asin(min(1.0, c / (2.0 * abs(radius))))
 
 
-def _radius(where, p):
-    r = p.radius
-    if isinstance(r, bool) or not isinstance(r, (numbers.Real, np.floating, np.integer)) \
-            or not math.isfinite(float(r)):
-        raise ValueError(f"{where}: radius = {r!r} must be a finite number")
-    return float(r)
-
-
 def check_graph(nodes, pairs, plates, node_edges):
-    """Checks the topology: every pair of nodes in range and apart, no two
-    plates on the same two nodes, one piece, every node on a plate, edge
-    conditions only at nodes that end one plate, and each Plate's width
-    that of its nodes.  Raises ValueError naming the node or plate."""
-    from .section import EDGES
-    n = len(nodes)
-    seen = {}
-    degree = [0] * n
-    for k, ((i, j), p) in enumerate(zip(pairs, plates)):
+    """The node graph checked by the compiled module (node indices in range,
+    plates of nonzero length, no two on the same nodes, radii that can bend
+    them, their thicknesses, whole plates, every node on a plate, one piece,
+    edge conditions only at nodes that end one plate, each Plate's width that
+    of its nodes), which raises ValueError naming the plate or node.  Returns
+    each node's number of plates."""
+    from .section import _edge, _pair
+    edges = {whole("edges", "node", k): _edge(name, f"edges[{k}]") for k, name in node_edges.items()}
+    given = []
+    for k, p in enumerate(plates):
         where = f"plates[{k}]"
-        _index(where, i, n)
-        _index(where, j, n)
-        if nodes[i] == nodes[j]:
-            raise ValueError(f"{where}: zero length: nodes {i} and {j} are both at {nodes[i]}")
-        key = (min(i, j), max(i, j))
-        if key in seen:
-            raise ValueError(f"{where}: joins nodes {i} and {j}, as plates[{seen[key]}] does")
-        seen[key] = k
+        width = None if p.width is None else number(where, "width", p.width)
+        given.append((width, number(where, "thickness", p.thickness), number(where, "radius", p.radius))
+                     + _pair(where, "part", p.part))
+    _sekcja.check_node_graph((list(nodes), list(pairs), edges), given)
+    degree = [0] * len(nodes)
+    for i, j in pairs:
         degree[i] += 1
         degree[j] += 1
-        w = _width(where, nodes[i], nodes[j], _radius(where, p))
-        if p.width is not None:
-            try:
-                given = float(p.width)
-            except (TypeError, ValueError):
-                raise ValueError(f"{where}: width = {p.width!r} must be a number or None") from None
-            if not abs(given - w) <= WIDTH_TOLERANCE * w:
-                raise ValueError(f"{where}: width = {p.width!r} disagrees with its nodes {i} and {j}, "
-                                 f"{w:.7g} apart along the plate (give None to take it from them)")
-        if tuple(p.part) != (0.0, 1.0):
-            raise ValueError(f"{where}: part = {p.part!r}: a plate between nodes is modelled whole, (0, 1)")
-    for k in range(n):
-        if not degree[k]:
-            raise ValueError(f"nodes[{k}] = {nodes[k]} is on no plate: the section would be in more "
-                             "than one piece")
-    piece = _piece(pairs, pairs[0][0]) if pairs else set()
-    if len(piece) < n:
-        rest = sorted(set(range(n)) - piece)
-        raise ValueError(f"the section is in more than one piece: no plate joins nodes "
-                         f"{_list(sorted(piece))} to nodes {_list(rest)}")
-    for node, name in node_edges.items():
-        _index("edges", node, n)
-        if not (isinstance(name, str) and name in EDGES):
-            raise ValueError(f"edges[{node}] = {name!r} must be one of {', '.join(EDGES)}")
-        if degree[node] != 1:
-            raise ValueError(f"edges[{node}] = {name!r}: node {node} is shared by {degree[node]} plates, "
-                             "a rigid junction; an edge condition belongs to a node that ends one plate")
     return degree
-
-
-def _list(nodes):
-    return ", ".join(str(k) for k in nodes[:8]) + (", ..." if len(nodes) > 8 else "")
-
-
-def _piece(pairs, start):
-    adj = {}
-    for i, j in pairs:
-        adj.setdefault(i, []).append(j)
-        adj.setdefault(j, []).append(i)
-    piece, stack = {start}, [start]
-    while stack:
-        for b in adj[stack.pop()]:
-            if b not in piece:
-                piece.add(b)
-                stack.append(b)
-    return piece
 
 
 def _node_stresses(nodes, pairs, plates, load):
@@ -234,7 +172,7 @@ def from_nodes(cls, nodes, plates, E=None, nu=None, load="compression", edges=No
     from .section import Plate, _is_seq
     if not _is_seq(nodes):
         raise ValueError(f"nodes = {nodes!r} must be a sequence of points (x, y)")
-    nodes = tuple(_finite_pair(f"nodes[{k}]", v) for k, v in enumerate(nodes))
+    nodes = tuple(_point(f"nodes[{k}]", v) for k, v in enumerate(nodes))
     if isinstance(plates, Plate) or not _is_seq(plates) or not len(plates):
         raise ValueError("plates must be a non-empty sequence of (i, j, thickness) or (i, j, Plate)")
     pairs, given = [], []
@@ -243,15 +181,11 @@ def from_nodes(cls, nodes, plates, E=None, nu=None, load="compression", edges=No
         if not _is_seq(item) or len(item) != 3:
             raise ValueError(f"{where} = {item!r} must be (i, j, thickness) or (i, j, Plate)")
         i, j, p = item
-        pairs.append((_index(where, i, len(nodes)), _index(where, j, len(nodes))))
+        pairs.append((whole(where, "node", i), whole(where, "node", j)))
         if not isinstance(p, Plate):
             p = Plate(None, p)
         if not (_is_seq(p.stress) and len(p.stress) == 2):
             raise ValueError(f"{where}: stress = {p.stress!r} must be a pair of numbers")
-        t = p.thickness
-        if isinstance(t, bool) or not isinstance(t, (numbers.Real, np.floating, np.integer)) \
-                or not (float(t) > 0.0 and math.isfinite(float(t))):
-            raise ValueError(f"{where}: thickness = {t!r} must be a positive finite number")
         given.append(p)
     if edges is None:
         edges = {}
@@ -269,7 +203,7 @@ def from_nodes(cls, nodes, plates, E=None, nu=None, load="compression", edges=No
         raise ValueError(f"load = {load!r} compresses no fibre of the section: nothing can buckle")
     out = []
     for (i, j), p, o in zip(pairs, given, own):
-        w = _width("", nodes[i], nodes[j], float(p.radius))
+        w = _width(nodes[i], nodes[j], float(p.radius))
         stress = tuple(p.stress) if o else (float(sigma[i] / top), float(sigma[j] / top))
         out.append(replace(p, width=w, stress=stress))
 
@@ -298,20 +232,19 @@ def from_nodes(cls, nodes, plates, E=None, nu=None, load="compression", edges=No
 
 
 def check(section):
-    """Checks a branched or closed Section (angles None): its topology, and
+    """Checks a branched or closed Section (angles None): its node graph, and
     every plate as a chain of the same plates would check it."""
     from .section import Section, _is_seq
     if section.nodes is None or section.connectivity is None:
         raise ValueError("a section without angles needs nodes and connectivity (see Section.from_nodes)")
-    nodes = tuple(_finite_pair(f"nodes[{k}]", v) for k, v in enumerate(section.nodes))
-    if not _is_seq(section.connectivity) or len(section.connectivity) != len(section.plates):
-        raise ValueError(f"connectivity must hold one pair of nodes per plate ({len(section.plates)})")
+    if not (_is_seq(section.nodes) and _is_seq(section.connectivity)):
+        raise ValueError("nodes and connectivity must be sequences (see Section.from_nodes)")
+    nodes = tuple(_point(f"nodes[{k}]", v) for k, v in enumerate(section.nodes))
     pairs = []
     for k, v in enumerate(section.connectivity):
         if not _is_seq(v) or len(v) != 2:
             raise ValueError(f"connectivity[{k}] = {v!r} must be a pair of node indices")
-        pairs.append((_index(f"plates[{k}]", v[0], len(nodes)),
-                      _index(f"plates[{k}]", v[1], len(nodes))))
+        pairs.append((whole(f"plates[{k}]", "node", v[0]), whole(f"plates[{k}]", "node", v[1])))
     node_edges = dict(section.node_edges or {})
     degree = check_graph(nodes, pairs, section.plates, node_edges)
     node_edges = {k: node_edges.get(k, "free") for k, d in enumerate(degree) if d == 1}
@@ -319,7 +252,7 @@ def check(section):
     object.__setattr__(section, "connectivity", tuple(pairs))
     object.__setattr__(section, "node_edges", node_edges)
     object.__setattr__(section, "plates", tuple(
-        p if p.width is not None else replace(p, width=_width("", nodes[i], nodes[j], float(p.radius)))
+        p if p.width is not None else replace(p, width=_width(nodes[i], nodes[j], float(p.radius)))
         for (i, j), p in zip(pairs, section.plates)))
     # every plate, the limits and the load as the chain analysis checks them
     n = len(section.plates)

@@ -121,9 +121,14 @@ def test_a_section_given_its_topology_directly_is_checked_alike():
     s = Section([Plate(None, t) for _, _, t in I_PLATES], None, None, None, E=E, nu=NU,
                 nodes=I_NODES, connectivity=[(i, j) for i, j, _ in I_PLATES])
     assert s == Section.from_nodes(I_NODES, I_PLATES, E=E, nu=NU)
-    with pytest.raises(ValueError, match=r"plates\[4\]: joins nodes 4 and 1, as plates\[3\]"):
+    with pytest.raises(ValueError, match=r"^plates\[4\]: joins nodes\[4\] and nodes\[1\], as plates\[3\]") as e:
         Section([Plate(None, 1.0)] * 5, None, None, None, E=E, nu=NU, nodes=I_NODES,
                 connectivity=[(0, 1), (0, 2), (0, 3), (1, 4), (4, 1)])
+    assert (e.value.plate, e.value.node, e.value.field) == (4, None, "plate_nodes")
+    with pytest.raises(ValueError, match=r"^nodes\[2\]: is shared by 2 plates") as e:
+        Section([Plate(None, 1.0)] * 5, None, None, None, E=E, nu=NU, nodes=I_NODES,
+                connectivity=[(0, 1), (0, 2), (2, 3), (1, 4), (1, 5)], node_edges={2: "simple"})
+    assert (e.value.plate, e.value.node, e.value.field) == (None, 2, "node_edges")
     with pytest.raises(ValueError, match="needs nodes and connectivity"):
         Section([Plate(100.0, 1.0)], None, E=E, nu=NU)
 
@@ -216,28 +221,63 @@ def test_bending_of_the_tube_matches_the_half_box():
 # ---- bad input ------------------------------------------------------------------------
 
 
+# Each rule of the node graph is the compiled module's, checked before the
+# chain is formed; the error names the plate or node counted from 0, in its
+# text and as data.
+@pytest.mark.parametrize("nodes, plates, kw, plate, node, field, message", [
+    (I_NODES, [(0, 6, 2.0)] + I_PLATES[1:], {}, 0, None, "plate_nodes",
+     r"^plates\[0\]: second node = 6 must be a node index, 0 to 5$"),
+    (I_NODES, [(-1, 1, 2.0)] + I_PLATES[1:], {}, 0, None, "plate_nodes",
+     r"^plates\[0\]: first node = -1 must be a node index, 0 to 5$"),
+    (I_NODES + [(0.0, 0.0)], I_PLATES + [(0, 6, 2.0)], {}, 5, None, "plate_nodes",
+     r"^plates\[5\]: has zero length: nodes\[0\] and nodes\[6\] are at the same point \(0, 0\)$"),
+    (I_NODES, I_PLATES + [(1, 0, 2.0)], {}, 5, None, "plate_nodes",
+     r"^plates\[5\]: joins nodes\[1\] and nodes\[0\], as plates\[0\] does; two plates cannot join"),
+    (I_NODES, I_PLATES[:4], {}, None, 5, "nodes",
+     r"^nodes\[5\]: is on no plate: the section would be in more than one piece$"),
+    (I_NODES, [(0, 2, 1.0), (0, 3, 1.0), (1, 4, 1.0), (1, 5, 1.0)], {}, 2, None, "plate_nodes",
+     r"^plates\[2\]: is not joined to plates\[0\]: the section is in more than one piece$"),
+    (I_NODES, I_PLATES, dict(edges={0: "simple"}), None, 0, "node_edges",
+     r"^nodes\[0\]: is shared by 3 plates, a rigid junction: only a node that ends one plate takes an edge"),
+    (I_NODES, I_PLATES, dict(edges={9: "free"}), None, None, "node_edges",
+     r"^node_edges: node = 9 must be a node index, 0 to 5$"),
+    (I_NODES, [(0, 1, Plate(299.0, 6.0))] + I_PLATES[1:], {}, 0, None, "width",
+     r"^plates\[0\]: width = 299 disagrees with its nodes: they are 300 apart$"),
+    (I_NODES, [(0, 1, Plate(None, 6.0, radius=100.0))] + I_PLATES[1:], {}, 0, None, "radius",
+     r"^plates\[0\]: radius = 100 cannot bend it between its nodes, 300 apart"),
+    (I_NODES, [(0, 1, Plate(None, 6.0, radius=math.inf))] + I_PLATES[1:], {}, 0, None, "radius",
+     r"^plates\[0\]: radius = inf must be a finite number$"),
+    (I_NODES, [(0, 1, Plate(None, 6.0, part=(0, 0.5)))] + I_PLATES[1:], {}, 0, None, "part",
+     r"^plates\[0\]: modelled part \(0, 0.5\) must be \(0, 1\)"),
+    (I_NODES, [(0, 1, -6.0)] + I_PLATES[1:], {}, 0, None, "thickness",
+     r"^plates\[0\]: thickness = -6 must be a positive finite number$"),
+    ([(0.0, 0.0), (1.0, math.nan)], [(0, 1, 1.0)], {}, None, 1, "nodes", r"^nodes\[1\]: y = nan must be a finite"),
+], ids=["node beyond", "node negative", "zero length", "same nodes", "node on no plate", "two pieces",
+        "edge at a junction", "edge at no node", "width", "radius", "radius infinite", "part", "thickness",
+        "node not finite"])
+def test_each_graph_rule_names_the_node_or_plate(nodes, plates, kw, plate, node, field, message):
+    with pytest.raises(ValueError, match=message) as e:
+        Section.from_nodes(nodes, plates, E=E, nu=NU, **kw)
+    assert (e.value.plate, e.value.node, e.value.field) == (plate, node, field)
+
+
+def test_a_width_within_the_modules_tolerance_takes_the_nodes():
+    # one tolerance, the module's (1e-4: it keeps the nodes in single precision)
+    assert sekcja.topology.WIDTH_TOLERANCE == sekcja._sekcja.WIDTH_TOLERANCE == 1e-4
+    s = Section.from_nodes(I_NODES, [(0, 1, Plate(300.0 * (1 + 5e-5), 6.0))] + I_PLATES[1:], E=E, nu=NU)
+    assert s.plates[0].width == 300.0
+    with pytest.raises(ValueError, match=r"plates\[0\]: width = 300.06 disagrees") as e:
+        Section.from_nodes(I_NODES, [(0, 1, Plate(300.06, 6.0))] + I_PLATES[1:], E=E, nu=NU)
+    assert (e.value.plate, e.value.field) == (0, "width")
+
+
 @pytest.mark.parametrize("nodes, plates, kw, message", [
-    (I_NODES, [(0, 6, 2.0)] + I_PLATES[1:], {}, r"plates\[0\]: node 6 is out of range"),
-    (I_NODES, [(0, -1, 2.0)] + I_PLATES[1:], {}, r"plates\[0\]: node -1 is out of range"),
-    (I_NODES + [(0.0, 0.0)], I_PLATES + [(0, 6, 2.0)], {}, r"plates\[5\]: zero length"),
-    (I_NODES, I_PLATES + [(1, 0, 2.0)], {}, r"plates\[5\]: joins nodes 1 and 0, as plates\[0\]"),
-    (I_NODES, I_PLATES[:4], {}, r"nodes\[5\] = \(75.0, 300.0\) is on no plate"),
-    (I_NODES, [(0, 2, 1.0), (0, 3, 1.0), (1, 4, 1.0), (1, 5, 1.0)], {},
-     r"more than one piece: no plate joins nodes 0, 2, 3 to nodes 1, 4, 5"),
-    (I_NODES, I_PLATES, dict(edges={0: "simple"}), r"edges\[0\] = 'simple': node 0 is shared by 3"),
     (I_NODES, I_PLATES, dict(edges={2: "hinged"}), r"edges\[2\] = 'hinged' must be one of"),
-    (I_NODES, I_PLATES, dict(edges={9: "free"}), r"edges: node 9 is out of range"),
-    (I_NODES, [(0, 1, Plate(299.0, 6.0))] + I_PLATES[1:], {},
-     r"plates\[0\]: width = 299.0 disagrees with its nodes 0 and 1, 300 apart"),
-    (I_NODES, [(0, 1, Plate(None, 6.0, radius=100.0))] + I_PLATES[1:], {},
-     r"plates\[0\]: radius = 100.0 is less than half the distance 300"),
-    (I_NODES, [(0, 1, Plate(None, 6.0, part=(0, 0.5)))] + I_PLATES[1:], {},
-     r"plates\[0\]: part = \(0, 0.5\)"),
-    (I_NODES, [(0, 1, -6.0)] + I_PLATES[1:], {}, r"plates\[0\]: thickness = -6.0 must be"),
+    ([(0.0, 0.0), (1.0, "y")], [(0, 1, 1.0)], {}, r"nodes\[1\]: y = 'y' must be a number"),
+    (I_NODES, [(0, 1.0, 2.0)] + I_PLATES[1:], {}, r"plates\[0\]: node = 1.0 must be a whole number"),
     (CHANNEL, [(0, 1, Plate(None, 2.0, stress=5))] + [(k, k + 1, 2.0) for k in range(1, 5)], {},
      r"plates\[0\]: stress = 5 must be a pair of numbers"),
     (I_NODES, [(0, 1)] + I_PLATES[1:], {}, r"plates\[0\] = \(0, 1\) must be \(i, j, thickness\)"),
-    ([(0.0, 0.0), (1.0, math.nan)], [(0, 1, 1.0)], {}, r"nodes\[1\] = \(1.0, nan\) must be a point"),
     ([(0.0, 0.0), (1.0, 0.0)], [(0, 1, 1.0)], dict(load="bending"), r"load = 'bending' compresses no"),
     (I_NODES, I_PLATES, dict(load={"N": 1.0}), r"load: 'N' is not one of P, Mx, My"),
     (I_NODES, I_PLATES, dict(load="torsion"), r"load = 'torsion' must be one of"),

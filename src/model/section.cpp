@@ -44,9 +44,11 @@ float stress_at(const Plate& p, float t) {
                               static_cast<double>(p.sig1));
 }
 
-std::string node_name(int k) { return "node " + std::to_string(k); }
-std::string plate_name(int p) { return "plate " + std::to_string(p); }
-Place node_place(int k) { return Place{node_name(k), 0, 0, 0}; }
+using Named = SectionError::Named;
+
+[[noreturn]] void fail_at_node(int k, const std::string& field, const std::string& what) {
+    throw SectionError("node " + std::to_string(k), field, what, 0, 0, 0, k);
+}
 
 // The root of k's piece, with the path halved on the way.
 int piece(std::vector<int>& parent, int k) {
@@ -55,18 +57,26 @@ int piece(std::vector<int>& parent, int k) {
     return k;
 }
 
-// The topology of a section given by nodes (the plates' own fields are
-// checked with the chain's).
-void check_nodes(const Section& s) {
+// Plate p's width against its nodes (see kSectionWidthTolerance).
+void check_width_on_nodes(const Section& s, int p) {
+    const Plate& pl = s.plates[static_cast<std::size_t>(p - 1)];
+    const double w = plate_line(s, p).width;
+    if (!(std::fabs(pl.width - w) <= kSectionWidthTolerance * w))
+        fail(plate_place(p), "width",
+             "width = " + num(pl.width) + " disagrees with its nodes: " +
+                 (pl.radius != 0.0f ? "the arc between them is " : "they are ") + num(w) +
+                 (pl.radius != 0.0f ? " long" : " apart"));
+}
+
+}  // namespace
+
+void check_node_graph(const Section& s, const std::vector<bool>& width_given) {
     const int n = static_cast<int>(s.plates.size());
     const int nn = static_cast<int>(s.nodes.size());
-    if (!s.angles.empty())
-        fail(kSection, "angles", "angles has " + std::to_string(s.angles.size()) +
-                     " values; a section given by nodes takes none (its nodes fix the junctions)");
     for (int k = 1; k <= nn; ++k) {
         const Node& q = s.nodes[static_cast<std::size_t>(k - 1)];
-        finite(node_place(k), "nodes", "x", q.x);
-        finite(node_place(k), "nodes", "y", q.y);
+        if (!std::isfinite(q.x)) fail_at_node(k, "nodes", "x = " + num(q.x) + " must be a finite number");
+        if (!std::isfinite(q.y)) fail_at_node(k, "nodes", "y = " + num(q.y) + " must be a finite number");
     }
     if (static_cast<int>(s.plate_nodes.size()) != n)
         fail(kSection, "plate_nodes", "plate_nodes has " + std::to_string(s.plate_nodes.size()) + " pairs of nodes; the section has " +
@@ -78,24 +88,37 @@ void check_nodes(const Section& s) {
         const std::array<int, 2>& ends = s.plate_nodes[static_cast<std::size_t>(p - 1)];
         const Plate& pl = s.plates[static_cast<std::size_t>(p - 1)];
         const Place where = plate_place(p);
-        for (int e = 0; e < 2; ++e)
-            if (ends[static_cast<std::size_t>(e)] < 1 || ends[static_cast<std::size_t>(e)] > nn)
-                fail(where, "plate_nodes", std::string(e == 0 ? "first" : "second") + " node = " +
-                                std::to_string(ends[static_cast<std::size_t>(e)]) + " must be 1 to " +
-                                std::to_string(nn));
+        for (int e = 0; e < 2; ++e) {
+            const int k = ends[static_cast<std::size_t>(e)];
+            const std::string name = e == 0 ? "first node" : "second node";
+            if (k < 1 || k > nn)
+                throw SectionError::out_of_range("plate_nodes", name,
+                                                 name + " = " + std::to_string(k) + " must be 1 to " + std::to_string(nn),
+                                                 k, nn, Named::node, p);
+        }
         const Node& a = s.nodes[static_cast<std::size_t>(ends[0] - 1)];
         const Node& b = s.nodes[static_cast<std::size_t>(ends[1] - 1)];
         const double chord = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
         if (ends[0] == ends[1] || !(chord > 0.0))
-            fail(where, "plate_nodes", "has zero length: its nodes " + std::to_string(ends[0]) + " and " + std::to_string(ends[1]) +
-                            " are at the same point");
+            throw SectionError(where.where, "plate_nodes",
+                               {{"has zero length: ", Named::node, ends[0]},
+                                {" and ", Named::node, ends[1]},
+                                {" are at the same point (" + num(a.x) + ", " + num(a.y) + ")"}},
+                               p);
         for (int q = 1; q < p; ++q) {
             const std::array<int, 2>& o = s.plate_nodes[static_cast<std::size_t>(q - 1)];
             if (std::minmax(o[0], o[1]) == std::minmax(ends[0], ends[1]))
-                fail(where, "plate_nodes", "joins nodes " + std::to_string(ends[0]) + " and " + std::to_string(ends[1]) +
-                                ", as " + plate_name(q) + " does; two plates cannot join the same two nodes");
+                throw SectionError(where.where, "plate_nodes",
+                                   {{"joins ", Named::node, ends[0]},
+                                    {" and ", Named::node, ends[1]},
+                                    {", as ", Named::plate, q},
+                                    {" does; two plates cannot join the same two nodes"}},
+                                   p);
         }
-        if (pl.radius != 0.0f && std::isfinite(pl.radius) && !(chord <= 2.0 * std::fabs(pl.radius)))
+        // the arc, and the properties of the centre line, are formed from these
+        finite(where, "radius", "radius", pl.radius);
+        positive(where, "thickness", pl.thickness);
+        if (pl.radius != 0.0f && !(chord <= 2.0 * std::fabs(pl.radius)))
             fail(where, "radius", "radius = " + num(pl.radius) + " cannot bend it between its nodes, " + num(chord) +
                             " apart (at least half that distance)");
         if (pl.eta1 != 0.0f || pl.eta2 != 1.0f)
@@ -106,25 +129,37 @@ void check_nodes(const Section& s) {
         parent[static_cast<std::size_t>(piece(parent, ends[0]))] = piece(parent, ends[1]);
     }
     for (int k = 1; k <= nn; ++k)
-        if (degree[static_cast<std::size_t>(k)] == 0) fail(node_place(k), "nodes", "joins no plate");
+        if (degree[static_cast<std::size_t>(k)] == 0)
+            fail_at_node(k, "nodes", "is on no plate: the section would be in more than one piece");
     for (int p = 2; p <= n; ++p)
         if (piece(parent, s.plate_nodes[static_cast<std::size_t>(p - 1)][0]) != piece(parent, s.plate_nodes[0][0]))
-            fail(plate_place(p), "plate_nodes", "is not joined to plate 1: the section is in more than one piece");
+            throw SectionError(plate_place(p).where, "plate_nodes",
+                               {{"is not joined to ", Named::plate, 1},
+                                {": the section is in more than one piece"}},
+                               p);
     std::vector<bool> given(static_cast<std::size_t>(nn) + 1, false);
     for (const std::pair<int, Edge>& ne : s.node_edges) {
         const int k = ne.first;
         if (k < 1 || k > nn)
-            fail(kSection, "node_edges", "edge condition at node " + std::to_string(k) + ": the node must be 1 to " + std::to_string(nn));
-        const Place where = node_place(k);
+            throw SectionError::out_of_range("node_edges", "node",
+                                             "edge condition at node " + std::to_string(k) + ": the node must be 1 to " +
+                                                 std::to_string(nn),
+                                             k, nn, Named::node);
         const int code = static_cast<int>(ne.second);
-        if (code < 1 || code > 8) fail(where, "node_edges", "edge code " + std::to_string(code) + " must be 1 to 8");
-        if (given[static_cast<std::size_t>(k)]) fail(where, "node_edges", "has two edge conditions");
+        if (code < 1 || code > 8) fail_at_node(k, "node_edges", "edge code " + std::to_string(code) + " must be 1 to 8");
+        if (given[static_cast<std::size_t>(k)]) fail_at_node(k, "node_edges", "has two edge conditions");
         given[static_cast<std::size_t>(k)] = true;
         if (degree[static_cast<std::size_t>(k)] > 1)
-            fail(where, "node_edges", "is shared by " + std::to_string(degree[static_cast<std::size_t>(k)]) +
-                            " plates, a rigid junction: only a node that ends one plate takes an edge condition");
+            fail_at_node(k, "node_edges",
+                         "is shared by " + std::to_string(degree[static_cast<std::size_t>(k)]) +
+                             " plates, a rigid junction: only a node that ends one plate takes an edge condition");
     }
+    for (int p = 1; p <= n; ++p)
+        if (static_cast<std::size_t>(p - 1) >= width_given.size() || width_given[static_cast<std::size_t>(p - 1)])
+            check_width_on_nodes(s, p);
 }
+
+namespace {
 
 void check_layers(const Plate& p, int i) {
     const Place at = plate_place(i);
@@ -252,7 +287,10 @@ void check_section(const Section& s) {
              "the section has " + std::to_string(n) + " plates; it must have 1 to " +
                  std::to_string(kSectionMaxPlates));
     if (has_nodes(s)) {
-        check_nodes(s);
+        if (!s.angles.empty())
+            fail(kSection, "angles", "angles has " + std::to_string(s.angles.size()) +
+                         " values; a section given by nodes takes none (its nodes fix the junctions)");
+        check_node_graph(s);
     } else {
         if (!s.plate_nodes.empty() || !s.node_edges.empty())
             fail(kSection, "nodes", "plate_nodes and node_edges need the nodes");
@@ -272,7 +310,7 @@ void check_section(const Section& s) {
     }
     if (s.reference < 1 || s.reference > n)
         throw SectionError::out_of_range(
-            "reference", "reference plate " + std::to_string(s.reference) + " must be 1 to " + std::to_string(n),
+            "reference", "reference", "reference plate " + std::to_string(s.reference) + " must be 1 to " + std::to_string(n),
             s.reference, n);
 
     int points = 0;
@@ -283,14 +321,6 @@ void check_section(const Section& s) {
         positive(at, "width", p.width);
         positive(at, "thickness", p.thickness);
         finite(at, "radius", "radius", p.radius);
-        if (has_nodes(s)) {
-            const double w = plate_line(s, i).width;
-            if (!(std::fabs(p.width - w) <= 1.0E-4 * w))
-                fail(at, "width",
-                     "width = " + num(p.width) + " disagrees with its nodes: " +
-                         (p.radius != 0.0f ? "the arc between them is " : "they are ") + num(w) +
-                         (p.radius != 0.0f ? " long" : " apart"));
-        }
         finite(at, "stress", "stress at the start edge", p.sig1);
         finite(at, "stress", "stress at the end edge", p.sig2);
         if (p.steps < 2 || p.steps > kSectionMaxSteps || p.steps % 2 != 0)

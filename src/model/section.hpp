@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -113,37 +114,77 @@ constexpr double kSectionMaxScanPoints = 1.0E6;
 // A section that the analysis cannot take.  The message names the plate (from
 // 1) or the layer and the field, and says what was expected; the same facts
 // are kept as data, so a caller can name the place in its own terms (a
-// binding counting from 0, say) without reading the text.
+// binding counting from 0, say) without reading the text.  A message that
+// names further plates or nodes ("joins node 2 and node 1, as plate 1 does")
+// keeps them as data too: its words between them, and each of them, so a
+// caller can say it in its own terms (detail with a namer).
 class SectionError : public std::invalid_argument {
 public:
+    // What a message names, counted from 1.
+    enum class Named { none, plate, node };
+    // A piece of a message: its words, then the plate or node it names (none
+    // for the last words).
+    struct Piece {
+        std::string words;
+        Named named = Named::none;
+        int index = 0;
+    };
+    // Says a plate or node counted from 1 in a caller's terms.
+    using Namer = std::function<std::string(Named, int)>;
+
     // `where` is the place as the message names it ("plate 2, layer 1",
-    // "junction 3", "window", or empty), `detail` the rest of the message;
-    // plate, layer and junction count from 1, 0 where the fault is not one's.
+    // "junction 3", "node 4", "window", or empty), `detail` the rest of the
+    // message; plate, layer, junction and node count from 1, 0 where the
+    // fault is not one's.
     SectionError(const std::string& where, const std::string& field, const std::string& detail, int plate = 0,
-                 int layer = 0, int junction = 0)
-        : std::invalid_argument(where.empty() ? detail : where + ": " + detail),
-          field_(field), detail_(detail), plate_(plate), layer_(layer), junction_(junction) {}
-    // A field that is an index out of its range (the reference plate): the
-    // index given and the number of plates, both as the section counts (from
-    // 1), so a binding can say them in its own terms.
-    static SectionError out_of_range(const std::string& field, const std::string& detail, int index, int count) {
-        SectionError e("", field, detail);
+                 int layer = 0, int junction = 0, int node = 0)
+        : SectionError(where, field, std::vector<Piece>{{detail, Named::none, 0}}, plate, layer, junction, node) {}
+    SectionError(const std::string& where, const std::string& field, const std::vector<Piece>& pieces,
+                 int plate = 0, int layer = 0, int junction = 0, int node = 0)
+        : std::invalid_argument(where.empty() ? said(pieces, one_based) : where + ": " + said(pieces, one_based)),
+          field_(field), pieces_(pieces), plate_(plate), layer_(layer), junction_(junction), node_(node) {}
+    // A field that is an index out of its range (the reference plate, a node
+    // of a plate or of an edge condition): the index given and the number of
+    // plates or nodes (`counts`), both as the section counts (from 1), so a
+    // binding can say them in its own terms; `name` is the value's name
+    // ("reference", "first node").  The place is a plate's, or none.
+    static SectionError out_of_range(const std::string& field, const std::string& name, const std::string& detail,
+                                     int index, int count, Named counts = Named::plate, int plate = 0) {
+        SectionError e(plate > 0 ? "plate " + std::to_string(plate) : "", field, detail, plate);
+        e.name_ = name;
         e.index_ = index;
         e.count_ = count;
+        e.counts_ = counts;
         return e;
     }
-    const std::string& field() const { return field_; }    // "width", "E1", "half_waves", "window", ...
-    const std::string& detail() const { return detail_; }  // the message without its place
+    const std::string& field() const { return field_; }  // "width", "E1", "half_waves", "window", ...
+    // The message without its place, plates and nodes named from 1 ("plate 2",
+    // "node 3") or by `name`.
+    std::string detail() const { return said(pieces_, one_based); }
+    std::string detail(const Namer& name) const { return said(pieces_, name); }
     int plate() const { return plate_; }
     int layer() const { return layer_; }
     int junction() const { return junction_; }
-    int index() const { return index_; }  // see out_of_range; 0 for any other fault
+    int node() const { return node_; }
+    // See out_of_range; index and count 0 for any other fault.
+    const std::string& name() const { return name_; }
+    int index() const { return index_; }
     int count() const { return count_; }
+    Named counts() const { return counts_; }
 
 private:
-    std::string field_, detail_;
-    int plate_, layer_, junction_;
+    static std::string one_based(Named n, int k) { return (n == Named::node ? "node " : "plate ") + std::to_string(k); }
+    static std::string said(const std::vector<Piece>& pieces, const Namer& name) {
+        std::string s;
+        for (const Piece& p : pieces) s += p.named == Named::none ? p.words : p.words + name(p.named, p.index);
+        return s;
+    }
+    std::string field_;
+    std::vector<Piece> pieces_;
+    int plate_, layer_, junction_, node_;
+    std::string name_;
     int index_ = 0, count_ = 0;
+    Named counts_ = Named::plate;
 };
 
 // Checks every field against the limits of the method and of the physics
@@ -152,14 +193,32 @@ private:
 // counts of at most 40 and at most 501 points in all, one angle per junction,
 // a compressed fibre somewhere, a meaningful half-wave range and search
 // window, a scan of at most kSectionMaxScanPoints points).  For a section
-// given by nodes: finite node coordinates, one pair of nodes per plate, each
-// in range and apart (the plate's width equal to their distance, or the arc
-// for a curved plate, within 1e-4), no two plates joining the same two nodes,
-// every node on a plate, all in one piece, edge conditions only at nodes that
-// end one plate, each given once, the whole width of every plate modelled,
-// and no angles.  The one place these rules live: the analysis and the Python
-// module call it once per section.  Throws SectionError.
+// given by nodes: check_node_graph, and no angles.  The one place these
+// rules live: the analysis and the Python module call it once per section.
+// Throws SectionError.
 void check_section(const Section& s);
+
+// A plate's width agrees with the distance between its nodes (the arc, for a
+// curved plate) within this fraction of it.  The nodes are kept in single
+// precision, as every length of the analysis: their distance is known to a
+// few units in the seventh figure of the coordinates, which may be larger
+// than the plate.  1e-4 takes a width written to five figures, or computed
+// from the nodes in double precision, and refuses a width of another plate.
+constexpr double kSectionWidthTolerance = 1.0E-4;
+
+// The node graph of a section given by nodes, as check_section checks it, and
+// before anything is formed from it (the chain through it, the properties of
+// its centre line): finite node coordinates, one pair of nodes per plate,
+// each in range and apart, no two plates joining the same two nodes, a
+// finite radius that can bend a plate between its nodes, a positive finite
+// thickness, the whole width of every plate modelled, every node on a plate,
+// all in one piece, edge conditions (codes 1..8) only at nodes that end one
+// plate, each given once, and each plate's width that of its nodes within
+// kSectionWidthTolerance.  A plate p (from 1) with width_given[p-1] false
+// takes its width from the nodes and is not compared; a plate beyond
+// width_given (every plate, when it is empty) is compared.  Throws SectionError naming the plate or node (data
+// plate(), node(); an index out of range as out_of_range).
+void check_node_graph(const Section& s, const std::vector<bool>& width_given = {});
 
 // The half-wave range alone (1 <= first <= last <= kSectionMaxHalfWaves,
 // step >= 1), as check_section checks it; `where` names it in the message.

@@ -8,6 +8,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "driver/sekcja.hpp"
 #include "model/section.hpp"
@@ -124,10 +126,10 @@ TEST(SectionCheck, NamesTheNodeOrPlateOfABadTopology) {
     const BadSection cases[] = {
         {"node out of range", [](Section& s) { s.plate_nodes[2][1] = 7; }, "plate 3: second node = 7 must be 1 to 6"},
         {"node zero", [](Section& s) { s.plate_nodes[0][0] = 0; }, "plate 1: first node = 0"},
-        {"zero length", [](Section& s) { s.nodes[2] = s.nodes[1]; }, "plate 2: has zero length: its nodes 2 and 3"},
+        {"zero length", [](Section& s) { s.nodes[2] = s.nodes[1]; }, "plate 2: has zero length: node 2 and node 3 are at the same point (0, 0)"},
         {"a plate from a node to itself", [](Section& s) { s.plate_nodes[1] = {2, 2}; }, "plate 2: has zero length"},
         {"two plates on the same nodes", [](Section& s) { s.plate_nodes[1] = {2, 1}; },
-         "plate 2: joins nodes 2 and 1, as plate 1 does"},
+         "plate 2: joins node 2 and node 1, as plate 1 does"},
         {"in two pieces",
          [](Section& s) {
              s.plate_nodes[2] = {3, 2};
@@ -135,7 +137,7 @@ TEST(SectionCheck, NamesTheNodeOrPlateOfABadTopology) {
              s.plates[1].width = 100.0f;
          },
          "plate 4: is not joined to plate 1: the section is in more than one piece"},
-        {"a node on no plate", [](Section& s) { s.nodes.push_back({9.0f, 9.0f}); }, "node 7: joins no plate"},
+        {"a node on no plate", [](Section& s) { s.nodes.push_back({9.0f, 9.0f}); }, "node 7: is on no plate"},
         {"an edge condition at a junction", [](Section& s) { s.node_edges = {{5, Edge::simple}}; },
          "node 5: is shared by 3 plates"},
         {"an edge condition given twice", [](Section& s) { s.node_edges = {{1, Edge::simple}, {1, Edge::free}}; },
@@ -219,6 +221,86 @@ TEST(SectionCheck, KeepsAReferenceOutOfRangeAsData) {
     Section s = steel_box();
     s.plates[1].width = -1.0f;
     EXPECT_EQ(refusal(s).count(), 0);  // no index at fault
+}
+
+// A fault of the node graph keeps its plate or node, and every plate or node
+// its message names, as data: a binding says them counted from 0 without
+// reading the text.
+TEST(SectionCheck, KeepsTheNodeGraphsPlacesAsData) {
+    const auto from_zero = [](SectionError::Named n, int k) {
+        return std::string(n == SectionError::Named::node ? "nodes[" : "plates[") + std::to_string(k - 1) + "]";
+    };
+    const struct {
+        const char* what;
+        std::function<void(Section&)> spoil;
+        int plate, node;
+        const char* field;
+        const char* said;  // detail(from_zero), whole
+    } cases[] = {
+        {"zero length", [](Section& s) { s.nodes[2] = s.nodes[1]; }, 2, 0, "plate_nodes",
+         "has zero length: nodes[1] and nodes[2] are at the same point (0, 0)"},
+        {"two plates on the same nodes", [](Section& s) { s.plate_nodes[1] = {2, 1}; }, 2, 0, "plate_nodes",
+         "joins nodes[1] and nodes[0], as plates[0] does; two plates cannot join the same two nodes"},
+        {"in two pieces",
+         [](Section& s) {
+             s.plate_nodes[2] = {3, 2};
+             s.plate_nodes[1] = {1, 3};
+             s.plates[1].width = 100.0f;
+         },
+         4, 0, "plate_nodes", "is not joined to plates[0]: the section is in more than one piece"},
+        {"a radius too small", [](Section& s) { s.plates[2].radius = 90.0f; }, 3, 0, "radius",
+         "radius = 90 cannot bend it between its nodes, 200 apart (at least half that distance)"},
+        {"a width that disagrees", [](Section& s) { s.plates[2].width = 200.03f; }, 3, 0, "width",
+         "width = 200.03 disagrees with its nodes: they are 200 apart"},
+        {"a node on no plate", [](Section& s) { s.nodes.push_back({9.0f, 9.0f}); }, 0, 7, "nodes",
+         "is on no plate: the section would be in more than one piece"},
+        {"an edge condition at a junction", [](Section& s) { s.node_edges = {{5, Edge::simple}}; }, 0, 5,
+         "node_edges", "is shared by 3 plates, a rigid junction: only a node that ends one plate takes an edge condition"},
+        {"a node not finite", [](Section& s) { s.nodes[3].x = INFINITY; }, 0, 4, "nodes",
+         "x = inf must be a finite number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Section s = i_by_nodes();
+        c.spoil(s);
+        const SectionError e = refusal(s);
+        EXPECT_EQ(e.plate(), c.plate);
+        EXPECT_EQ(e.node(), c.node);
+        EXPECT_EQ(e.field(), c.field);
+        EXPECT_EQ(e.detail(from_zero), c.said);
+        EXPECT_EQ(e.count(), 0);
+    }
+    // A node index out of range: the index and the number of nodes.
+    Section s = i_by_nodes();
+    s.plate_nodes[2][1] = 0;
+    SectionError e = refusal(s);
+    EXPECT_EQ(std::make_tuple(e.plate(), e.field(), e.name(), e.index(), e.count()),
+              std::make_tuple(3, std::string("plate_nodes"), std::string("second node"), 0, 6));
+    EXPECT_EQ(e.counts(), SectionError::Named::node);
+    s = i_by_nodes();
+    s.node_edges = {{-3, Edge::free}};
+    e = refusal(s);
+    EXPECT_EQ(std::make_tuple(e.plate(), e.field(), e.index(), e.count()),
+              std::make_tuple(0, std::string("node_edges"), -3, 6));
+}
+
+// The node graph alone, before a section is formed from it: a width to be
+// taken from the nodes is not compared, a width given is, within 1e-4.
+TEST(SectionCheck, NodeGraphBeforeTheSection) {
+    Section s = i_by_nodes();
+    for (Plate& p : s.plates) p.width = 0.0f;
+    EXPECT_NO_THROW(check_node_graph(s, std::vector<bool>(5, false)));
+    s.plates[2].width = 200.019f;  // within 1e-4 of 200
+    EXPECT_NO_THROW(check_node_graph(s, {false, false, true, false, false}));
+    s.plates[2].width = 200.021f;
+    EXPECT_THROW(check_node_graph(s, {false, false, true, false, false}), SectionError);
+    s.plates[3].thickness = 0.0f;
+    try {
+        check_node_graph(s, std::vector<bool>(5, false));
+        ADD_FAILURE() << "accepted";
+    } catch (const SectionError& e) {
+        EXPECT_EQ(std::make_pair(e.plate(), e.field()), std::make_pair(4, std::string("thickness")));
+    }
 }
 
 // An isotropic plate's E and nu, as a user gives them: the fault names the
