@@ -79,8 +79,9 @@ void check_node_graph(const Section& s, const std::vector<bool>& width_given) {
         if (!std::isfinite(q.y)) fail_at_node(k, "nodes", "y = " + num(q.y) + " must be a finite number");
     }
     if (static_cast<int>(s.plate_nodes.size()) != n)
-        fail(kSection, "plate_nodes", "plate_nodes has " + std::to_string(s.plate_nodes.size()) + " pairs of nodes; the section has " +
-                     std::to_string(n) + " plates");
+        fail(kSection, "plate_nodes",
+             "plate_nodes has " + std::to_string(s.plate_nodes.size()) + " pairs of nodes; the section has " +
+                 std::to_string(n) + " plates");
     std::vector<int> degree(static_cast<std::size_t>(nn) + 1, 0);
     std::vector<int> parent(static_cast<std::size_t>(nn) + 1);
     std::iota(parent.begin(), parent.end(), 0);
@@ -92,9 +93,9 @@ void check_node_graph(const Section& s, const std::vector<bool>& width_given) {
             const int k = ends[static_cast<std::size_t>(e)];
             const std::string name = e == 0 ? "first node" : "second node";
             if (k < 1 || k > nn)
-                throw SectionError::out_of_range("plate_nodes", name,
-                                                 name + " = " + std::to_string(k) + " must be 1 to " + std::to_string(nn),
-                                                 k, nn, Named::node, p);
+                throw SectionError::out_of_range(
+                    "plate_nodes", name, name + " = " + std::to_string(k) + " must be 1 to " + std::to_string(nn), k,
+                    nn, Named::node, p);
         }
         const Node& a = s.nodes[static_cast<std::size_t>(ends[0] - 1)];
         const Node& b = s.nodes[static_cast<std::size_t>(ends[1] - 1)];
@@ -141,12 +142,13 @@ void check_node_graph(const Section& s, const std::vector<bool>& width_given) {
     for (const std::pair<int, Edge>& ne : s.node_edges) {
         const int k = ne.first;
         if (k < 1 || k > nn)
-            throw SectionError::out_of_range("node_edges", "node",
-                                             "edge condition at node " + std::to_string(k) + ": the node must be 1 to " +
-                                                 std::to_string(nn),
-                                             k, nn, Named::node);
+            throw SectionError::out_of_range(
+                "node_edges", "node",
+                "edge condition at node " + std::to_string(k) + ": the node must be 1 to " + std::to_string(nn), k, nn,
+                Named::node);
         const int code = static_cast<int>(ne.second);
-        if (code < 1 || code > 8) fail_at_node(k, "node_edges", "edge code " + std::to_string(code) + " must be 1 to 8");
+        if (code < 1 || code > 8)
+            fail_at_node(k, "node_edges", "edge code " + std::to_string(code) + " must be 1 to 8");
         if (given[static_cast<std::size_t>(k)]) fail_at_node(k, "node_edges", "has two edge conditions");
         given[static_cast<std::size_t>(k)] = true;
         if (degree[static_cast<std::size_t>(k)] > 1)
@@ -310,8 +312,8 @@ void check_section(const Section& s) {
     }
     if (s.reference < 1 || s.reference > n)
         throw SectionError::out_of_range(
-            "reference", "reference", "reference plate " + std::to_string(s.reference) + " must be 1 to " + std::to_string(n),
-            s.reference, n);
+            "reference", "reference",
+            "reference plate " + std::to_string(s.reference) + " must be 1 to " + std::to_string(n), s.reference, n);
 
     int points = 0;
     bool compressed = false;

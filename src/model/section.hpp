@@ -216,8 +216,9 @@ constexpr double kSectionWidthTolerance = 1.0E-4;
 // plate, each given once, and each plate's width that of its nodes within
 // kSectionWidthTolerance.  A plate p (from 1) with width_given[p-1] false
 // takes its width from the nodes and is not compared; a plate beyond
-// width_given (every plate, when it is empty) is compared.  Throws SectionError naming the plate or node (data
-// plate(), node(); an index out of range as out_of_range).
+// width_given (every plate, when it is empty) is compared.  Throws
+// SectionError naming the plate or node (data plate(), node(); an index out
+// of range as out_of_range).
 void check_node_graph(const Section& s, const std::vector<bool>& width_given = {});
 
 // The half-wave range alone (1 <= first <= last <= kSectionMaxHalfWaves,
