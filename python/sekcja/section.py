@@ -225,9 +225,10 @@ class Section:
         plates: (i, j, thickness) or (i, j, Plate) per plate, from node i to
             node j (indices from 0).  A Plate's width is None (taken from the
             nodes) or their distance (within topology.WIDTH_TOLERANCE, 1e-4
-            of it; the nodes' distance is taken); its part is (0, 1).  A curved plate's radius bends it along the shorter arc
-            between its nodes, turning counter-clockwise from i to j when
-            positive; its width is the arc.
+            of it; the nodes' distance is taken); its part is (0, 1).  A
+            curved plate's radius bends it along the shorter arc between its
+            nodes, turning counter-clockwise from i to j when positive; its
+            width is the arc.
         load: "compression" (1 everywhere); "bending" about the horizontal
             centroidal axis, the highest node at 1; "bending-y" about the
             vertical one, the node farthest right at 1; or a mapping
