@@ -552,41 +552,54 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     // Of the counted ones, those whose lowest root may be the lowest.  The
     // one with the most roots below the first root (likely the lowest) has
     // the interval of the scan's grid that holds its lowest root located by
-    // the count.  Each other is counted at that interval's upper end: with no
-    // root there it is dropped; with one, and none at the lower end, it
-    // shares the interval and is kept; with one at the lower end too, it
-    // buckles lower, and its own interval is located.  The counts are kept,
-    // so the refinement's bracketing starts from them.
+    // the count.  Each other is counted at that interval's upper end, and is
+    // dropped where it has no root there.  Those left with it are then
+    // counted together at the middle of the grid below that end, again and
+    // again: while one has a root below the middle, those that have none are
+    // dropped and the upper end comes down to it; else the lower end goes up
+    // to it.  That ends with one of them, or with those whose lowest roots
+    // share a grid interval.  The counts are kept, so the refinement's
+    // bracketing starts from them.
     std::stable_sort(counted.begin(), counted.end(),
                      [](const Candidate& x, const Candidate& y) { return x.below > y.below; });
-    std::vector<Candidate*> left;    // whose lowest root lies in the interval
+    std::vector<Candidate*> left;    // whose lowest root may be the lowest
     std::vector<Candidate*> unsure;  // that the count could not place
-    long lo = 0, hi = -1;            // the grid interval of the lowest root so far
-    const auto locate = [&](Candidate& k) {
-        const RecordSearch::GridInterval g = k.search.locate(1);
-        if (g.found && g.hi >= 0) {
-            left.assign(1, &k);
-            lo = g.lo;
-            hi = g.hi;
-        } else if (g.found || g.uncounted) {
-            unsure.push_back(&k);
-        }
-    };
+    long lo = 0, hi = -1;
     for (Candidate& k : counted) {
         set_half_waves(a, k.M);
         if (hi < 0) {
-            locate(k);
+            const RecordSearch::GridInterval g = k.search.locate(1);
+            if (g.found && g.hi >= 0) {
+                left.push_back(&k);
+                hi = g.hi;
+            } else if (g.found || g.uncounted) {
+                unsure.push_back(&k);
+            }
             continue;
         }
         const int at_hi = k.search.below_grid_point(hi);
-        if (at_hi == 0) continue;
-        const int at_lo = at_hi < 0 ? -1 : k.search.below_grid_point(lo);
-        if (at_lo < 0)
-            unsure.push_back(&k);
-        else if (at_lo == 0)
+        if (at_hi > 0)
             left.push_back(&k);
-        else
-            locate(k);
+        else if (at_hi < 0)
+            unsure.push_back(&k);
+    }
+    while (left.size() > 1 && hi - lo > 1) {
+        const long m = lo + (hi - lo) / 2;
+        std::vector<Candidate*> lower;
+        bool uncounted = false;
+        for (Candidate* k : left) {
+            set_half_waves(a, k->M);
+            const int b = k->search.below_grid_point(m);
+            if (b > 0) lower.push_back(k);
+            uncounted = uncounted || b < 0;
+        }
+        if (uncounted) break;
+        if (lower.empty()) {
+            lo = m;
+        } else {
+            left = std::move(lower);
+            hi = m;
+        }
     }
     left.insert(left.end(), unsure.begin(), unsure.end());
 
