@@ -307,7 +307,109 @@ bool narrow_enough(const ClampedBounds& cb, double d, double X) {
     return sigma < sb && sigma < sm;
 }
 
+// Why no buckling load lies below the X for which FreePlateBound holds.
+//
+// The section's buckling loads are the stationary values of the ratio of its
+// strain energy to the geometric work of the load.  Both are sums over the
+// plates, and freeing the plates from one another and from the edge
+// conditions only lowers the least ratio; a plate in tension only adds
+// energy.  So no buckling load lies below the least, over the compressed
+// plates, of a plate's least ratio with all its edges free.  For a flat plate
+// of modelled width d, in the mode sin(a x), with the floors of
+// clamped_bounds:
+//  - bending, w = f(y) sin(a x): the curvature w_xx alone gives
+//      sigma h a^2 |f|^2 >= mu_b a^4 |f|^2:  sigma_b = mu_b a^2
+//    (the clamped bound's first term; free edges add nothing to it).
+//  - membrane, u = g(y) cos(a x), v = f(y) sin(a x): with e_x = -a g,
+//    e_y = f', gamma = g' + a f and Q = |e_x|^2 + |e_y|^2 + |gamma|^2 / 2,
+//    the work a^2 (|g|^2 + |f|^2) is at most c Q.  |a g|^2 = |e_x|^2.  For f,
+//    the width is cut into n pieces of width w = d/n, n = max(1, floor(a d /
+//    pi)), r = pi/(a w).  On a piece, against phi = sin(pi s / w), which
+//    vanishes at its ends, the mean fbar of f satisfies
+//      a fbar (2 w / pi) = int gamma phi + int g phi' - a int (f - fbar) phi,
+//    and with Wirtinger's |f - fbar| <= (w/pi) |f'| and Cauchy-Schwarz
+//      |a fbar|^2 <= (pi^2/8) (2 + r^2 + 1/r^2) Q,  |a (f - fbar)|^2 <= Q / r^2,
+//    so c = 1 + (pi^2/8) (2 + r^2 + 1/r^2) + 1/r^2 (13.6 at most for a d >=
+//    pi), and sigma_m = mu_m (1 - omega)^2 / c.
+// Where bending and stretching are coupled (a laminate's B block), the two
+// floors bound the energy only one at a time, and the ratio is at least half
+// the lesser.  A curved plate couples its deflection with its in-plane
+// displacements, and is not bounded here.  The bound leaves out the stretch
+// of the bending terms (factors within the shortening of 1) and the
+// integrator's error (small wherever the march resolves the half-wave); the
+// factor of safety covers both.
+constexpr double kFreeSafety = 1.25;
+
+bool coupled(const Analysis& a, int p) {
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 4; j <= 6; ++j)
+            if (a.ABD[p][i][j] != 0.0 || a.ABD[p][j][i] != 0.0) return true;
+    return false;
+}
+
 }  // namespace
+
+FreePlateBound::FreePlateBound(const Analysis& a) {
+    for (int p = 1; p <= a.NR; ++p) {
+        const ClampedBounds cb = clamped_bounds(a, p);
+        Plate f;
+        f.compressed = cb.sigma_x > 0.0;
+        f.curved = a.R[p] != 0.0f;
+        f.coupled = coupled(a, p);
+        f.mu_b = cb.mu_b;
+        f.mu_m = cb.mu_m;
+        f.sigma_x = cb.sigma_x;
+        f.omega_x = cb.omega_x;
+        f.width = static_cast<double>(a.BP[p]) * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]);
+        plates_.push_back(f);
+    }
+}
+
+bool FreePlateBound::holds(const Analysis& a, double X) const {
+    for (std::size_t i = 0; i < plates_.size(); ++i) {
+        const Plate& f = plates_[i];
+        const int p = static_cast<int>(i) + 1;
+        if (!f.compressed) continue;
+        if (f.curved) return false;
+        const double stretch = 1.0 - f.omega_x * X;
+        if (!(stretch > 0.0)) return false;
+        const double wave = static_cast<double>(a.LAM[p]) / static_cast<double>(a.BP[p]);
+        const double sb = f.mu_b * wave * wave;
+        const double ad = wave * f.width;
+        if (!(ad > 0.0)) return false;
+        const double r = M_PI * std::max(1.0, std::floor(ad / M_PI)) / ad;
+        const double c = 1.0 + M_PI * M_PI / 8.0 * (2.0 + r * r + 1.0 / (r * r)) + 1.0 / (r * r);
+        const double sm = f.mu_m * stretch * stretch / c;
+        const double floor = f.coupled ? 0.5 * std::min(sb, sm) : std::min(sb, sm);
+        if (!(kFreeSafety * f.sigma_x * X < floor)) return false;
+    }
+    return true;
+}
+
+double local_half_wavelength(const Analysis& a) {
+    double lowest = INFINITY, length = 0.0;
+    for (int p = 1; p <= a.NR; ++p) {
+        const double s1 = a.SIG1[p], s2 = a.SIG2[p];
+        const double smax = std::max(s1, s2);
+        const double unit = -a.N0[p][1];
+        if (!(smax > 0.0) || !(unit > 0.0)) continue;
+        const double psi = std::min(s1, s2) / smax;
+        double k;  // of a plate simply supported on both edges, psi the end stress ratio
+        if (psi >= 0.0)
+            k = 8.2 / (1.05 + psi);
+        else if (psi >= -1.0)
+            k = 7.81 - 6.29 * psi + 9.78 * psi * psi;
+        else
+            k = 5.98 * (1.0 - psi) * (1.0 - psi);
+        const double b = a.BP[p], h = a.HP[p];
+        const double load = k * reduced_floor(a, p, 4) * h * h / (b * b * unit * smax);
+        if (load < lowest) {
+            lowest = load;
+            length = psi >= 0.0 ? b : 2.0 * b / 3.0;
+        }
+    }
+    return length;
+}
 
 void strip_transfer(const Analysis& a, int p, double X, int k0, int k1, Matrix8& T) {
     double xi = start_position(a, p, k0);

@@ -30,6 +30,8 @@
 // (the stiffness and pre-buckling stages, and the half-wave number set).
 #pragma once
 
+#include <vector>
+
 #include "model/analysis.hpp"
 
 namespace sekcja {
@@ -67,6 +69,32 @@ int substrip_steps(const Analysis& a, int p, double X);
 // The largest X at which one step of plate p is narrow enough (+inf when the
 // plate has no compressed fibre).
 double plate_count_limit(const Analysis& a, int p);
+
+// Whether every plate of the record, flat and with all its edges free,
+// buckles only above X, by lower bounds of its bending and membrane
+// eigenvalues with a factor of safety of 1.25 (see the .cpp).  Where it
+// does, the section, its plates joined and its edges held, has no buckling
+// load below X, and no count is needed to say so.  A curved plate is not
+// covered (holds is false).  The stiffness floors, which do not depend on the
+// half-wave number, are worked out once; holds takes the number set in `a`.
+class FreePlateBound {
+public:
+    explicit FreePlateBound(const Analysis& a);
+    bool holds(const Analysis& a, double X) const;
+
+private:
+    struct Plate {
+        bool compressed = false, curved = false, coupled = false;
+        double mu_b = 0.0, mu_m = 0.0, sigma_x = 0.0, omega_x = 0.0, width = 0.0;
+    };
+    std::vector<Plate> plates_;
+};
+
+// The half-wavelength of the plate likeliest to buckle first, each taken as
+// simply supported on both long edges under its own stress pattern: a rough
+// guess of where the section's lowest local mode lies (0 when no plate is
+// compressed).
+double local_half_wavelength(const Analysis& a);
 
 // The stiffness of a whole plate between its start and end edges (in its own
 // axes at those edges), its interior sub-strip edges eliminated.  `negative`

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <string>
 
 #include "buckling/characteristic.hpp"
@@ -512,6 +513,116 @@ CoefficientsResult coefficients_result(const Analysis& a) {
     return c;
 }
 
+namespace {
+
+struct Candidate {
+    int M;
+    RecordSearch search;
+};
+
+// One pass of the member search over the half-wave numbers in `order`.
+struct MemberPass {
+    std::deque<Candidate> counted;   // (a deque: the pointers below stay valid)
+    std::vector<Candidate*> left;    // whose lowest root may be the lowest
+    std::vector<Candidate*> unsure;  // that the count could not place
+    std::vector<int> scanned;        // beyond the count's limit
+    long lo = 0, hi = -1;            // grid points; hi: the lowest root so far lies below it
+    int ended = 0;                   // the half-wave number whose count ended the search (0: none)
+};
+
+// Each half-wave number in turn, with no more than one count or one bound
+// unless it buckles lower than every one before it:
+//  - While no number has buckled below the first root, one count at the first
+//    root says whether this one does.  The first that does has the interval
+//    of the scan's grid that holds its lowest root located by the count; that
+//    interval's upper end is the bar for the rest.  The guess (the first in
+//    `order`, likely to buckle lowest) is located at once, with no count at
+//    the first root before.
+//  - Afterwards, one count at the bar: a number with no root below it is
+//    dropped, one with a root is kept.
+//  - Before either count, the bound of free plates (FreePlateBound): a
+//    number whose plates, each free of the others, buckle only above the bar
+//    has no root below it, and needs no count.
+// A count that is not guaranteed below the count's limit ends the search
+// there (steps too long against the half-wavelength: the march resolves no
+// shorter one); above the limit, the number is left to the scan.
+void member_pass(Analysis& a, const Connectivity& chain, double first, float xkon, const std::vector<int>& order,
+                 int guess, MemberPass& r) {
+    const FreePlateBound bound(a);
+    ScanGrid grid(a.XPOCZ, a.XKROK);
+    for (int M : order) {
+        if (r.ended != 0 && M >= r.ended) continue;
+        set_half_waves(a, M);
+        const double bar = r.hi >= 0 ? grid.at(r.hi) : first;
+        if (bound.holds(a, bar)) continue;
+        // A window a step past the first root, so that a root below it lies
+        // in a whole interval of the scan's grid and is refined as the scan
+        // refines it.
+        const float end = std::min(float_at_least(first + static_cast<double>(a.XKROK)), counted_end(a, xkon));
+        // Locates the grid interval of M's lowest root below `end`: where it
+        // has a whole one, its upper end becomes the bar.
+        const auto locate = [&](float end) {
+            r.counted.push_back({M, record_search(a, chain, end)});
+            Candidate& k = r.counted.back();
+            const RecordSearch::GridInterval g = k.search.locate(1);
+            if (g.found && g.hi >= 0) {
+                r.left.push_back(&k);
+                r.hi = g.hi;
+            } else if (g.found) {
+                r.unsure.push_back(&k);
+            }
+            return g;
+        };
+        if (r.hi < 0) {
+            if (M == guess && static_cast<double>(end) >= first) {
+                // Likely to buckle below the first root: straight to locating
+                // its lowest root, with no count at the first root to ask.
+                const RecordSearch::GridInterval g = locate(end);
+                if (g.found || !g.uncounted) continue;
+                r.counted.pop_back();  // a count failed: asked again below
+            }
+            const CountResult c = count_roots(a, chain, first);
+            if (!c.guaranteed && first <= count_limit(a)) {
+                r.ended = M;
+                continue;
+            }
+            if (c.guaranteed && c.below == 0) continue;
+            if (!c.guaranteed || static_cast<double>(end) < first) {
+                r.scanned.push_back(M);
+                continue;
+            }
+            const RecordSearch::GridInterval g = locate(end);
+            if (!g.found && g.uncounted) r.unsure.push_back(&r.counted.back());
+            continue;
+        }
+        if (static_cast<double>(end) < first) {
+            r.scanned.push_back(M);
+            continue;
+        }
+        r.counted.push_back({M, record_search(a, chain, end)});
+        Candidate& k = r.counted.back();
+        const int at_hi = k.search.below_grid_point(r.hi);
+        if (at_hi > 0) {
+            r.left.push_back(&k);
+        } else if (at_hi < 0) {
+            if (bar <= count_limit(a)) {
+                r.ended = M;
+                continue;
+            }
+            r.scanned.push_back(M);
+        }
+    }
+    // Numbers past the one that ended the search are not searched.
+    const auto past = [&r](const Candidate* k) { return r.ended != 0 && k->M >= r.ended; };
+    r.left.erase(std::remove_if(r.left.begin(), r.left.end(), past), r.left.end());
+    r.unsure.erase(std::remove_if(r.unsure.begin(), r.unsure.end(), past), r.unsure.end());
+    r.scanned.erase(std::remove_if(r.scanned.begin(), r.scanned.end(),
+                                   [&r](int M) { return r.ended != 0 && M >= r.ended; }),
+                    r.scanned.end());
+}
+
+}  // namespace
+
 MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     MemberResult r;
     r.half_waves = a.MMOD[1];
@@ -520,69 +631,41 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
     const float xkon = scan_end(a);
     const double first = r.load_parameter;
 
-    // Which further half-wave numbers buckle below the first root: one count
-    // each.  A half-wavelength so short against the integration steps that no
-    // stiffness can be formed (see strip_stiffness) ends the search, as the
-    // shortest one does: the march cannot resolve it, nor any shorter.
-    struct Candidate {
-        int M;
-        int below;  // roots below the first root
-        RecordSearch search;
-    };
-    std::vector<Candidate> counted;
-    std::vector<int> scanned;  // beyond the count's limit
-    int last = a.MKON;
-    for (int M = a.MKON + 1; M <= kMaxHalfWaves; ++M) {
-        if (a.L / static_cast<float>(M) < shortest) break;
-        set_half_waves(a, M);
-        const CountResult c = count_roots(a, chain, first);
-        if (!c.guaranteed && first <= count_limit(a)) break;
-        last = M;
-        if (c.guaranteed && c.below == 0) continue;
-        // A window a step past the first root, so that a root below it lies
-        // in a whole interval of the scan's grid and is refined as the scan
-        // refines it.
-        const float end = std::min(float_at_least(first + static_cast<double>(a.XKROK)), counted_end(a, xkon));
-        if (c.guaranteed && static_cast<double>(end) >= first)
-            counted.push_back({M, c.below, record_search(a, chain, end)});
-        else
-            scanned.push_back(M);
+    // The numbers searched: past the analysed range, down to the shortest
+    // half-wavelength.
+    int most = a.MKON;
+    while (most < kMaxHalfWaves && a.L / static_cast<float>(most + 1) >= shortest) ++most;
+    // The likeliest first: the number whose half-wavelength is nearest that of
+    // the plate likeliest to buckle locally.  Its root, where lower than the
+    // first, sets the bar low for all the others.
+    std::vector<int> order;
+    const double wave = local_half_wavelength(a);
+    int guess = 0;
+    if (wave > 0.0 && most > a.MKON)
+        guess = static_cast<int>(std::min<double>(most, std::max<double>(a.MKON + 1, std::lround(a.L / wave))));
+    if (guess != 0) order.push_back(guess);
+    for (int M = a.MKON + 1; M <= most; ++M)
+        if (M != guess) order.push_back(M);
+    MemberPass pass;
+    member_pass(a, chain, first, xkon, order, guess, pass);
+    if (guess != 0 && pass.ended != 0 && pass.ended <= guess) {
+        // The search ends before the guess: it set the bar from a number not
+        // searched.  Again in increasing order.
+        order.erase(order.begin());
+        order.insert(std::upper_bound(order.begin(), order.end(), guess), guess);
+        pass = MemberPass();
+        member_pass(a, chain, first, xkon, order, 0, pass);
     }
+    const int last = pass.ended != 0 ? pass.ended - 1 : most;
 
-    // Of the counted ones, those whose lowest root may be the lowest.  The
-    // one with the most roots below the first root (likely the lowest) has
-    // the interval of the scan's grid that holds its lowest root located by
-    // the count.  Each other is counted at that interval's upper end, and is
-    // dropped where it has no root there.  Those left with it are then
-    // counted together at the middle of the grid below that end, again and
-    // again: while one has a root below the middle, those that have none are
-    // dropped and the upper end comes down to it; else the lower end goes up
-    // to it.  That ends with one of them, or with those whose lowest roots
-    // share a grid interval.  The counts are kept, so the refinement's
+    // Those left are counted together at the middle of the grid below the
+    // bar, again and again: while one has a root below the middle, those that
+    // have none are dropped and the bar comes down to it; else the lower end
+    // goes up to it.  That ends with one of them, or with those whose lowest
+    // roots share a grid interval.  The counts are kept, so the refinement's
     // bracketing starts from them.
-    std::stable_sort(counted.begin(), counted.end(),
-                     [](const Candidate& x, const Candidate& y) { return x.below > y.below; });
-    std::vector<Candidate*> left;    // whose lowest root may be the lowest
-    std::vector<Candidate*> unsure;  // that the count could not place
-    long lo = 0, hi = -1;
-    for (Candidate& k : counted) {
-        set_half_waves(a, k.M);
-        if (hi < 0) {
-            const RecordSearch::GridInterval g = k.search.locate(1);
-            if (g.found && g.hi >= 0) {
-                left.push_back(&k);
-                hi = g.hi;
-            } else if (g.found || g.uncounted) {
-                unsure.push_back(&k);
-            }
-            continue;
-        }
-        const int at_hi = k.search.below_grid_point(hi);
-        if (at_hi > 0)
-            left.push_back(&k);
-        else if (at_hi < 0)
-            unsure.push_back(&k);
-    }
+    std::vector<Candidate*>& left = pass.left;
+    long lo = pass.lo, hi = pass.hi;
     while (left.size() > 1 && hi - lo > 1) {
         const long m = lo + (hi - lo) / 2;
         std::vector<Candidate*> lower;
@@ -601,7 +684,7 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
             hi = m;
         }
     }
-    left.insert(left.end(), unsure.begin(), unsure.end());
+    left.insert(left.end(), pass.unsure.begin(), pass.unsure.end());
 
     // The roots of those left, refined as the scan refines them, and, beyond
     // the count's limit, the scan up to the lowest root so far; the lowest
@@ -616,7 +699,7 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
             lowest = std::min(lowest, cr.root);
         }
     }
-    for (int M : scanned) {
+    for (int M : pass.scanned) {
         set_half_waves(a, M);
         const auto fz = [&a](double x) {
             double det;
@@ -625,7 +708,11 @@ MemberResult member_search(Analysis& a, float shortest, bool isotropic) {
         };
         bool found = false;
         double root = 0.0;
-        const FalsiBracket b = falsi_scan(fz, a.XPOCZ, float_at_least(lowest), a.XKROK);
+        // Up to the grid point past the lowest root so far: a lower root in
+        // the grid interval that holds it would be passed over by a scan
+        // that stopped at the root.
+        const float end = std::min(float_at_least(lowest + static_cast<double>(a.XKROK)), xkon);
+        const FalsiBracket b = falsi_scan(fz, a.XPOCZ, end, a.XKROK);
         falsi_refine(fz, b, a.DOKL, found, root);
         if (found) {
             roots.emplace_back(M, root);

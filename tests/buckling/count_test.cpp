@@ -11,6 +11,7 @@
 #include "buckling/plate_strip.hpp"
 #include "buckling/strip_stiffness.hpp"
 #include "driver/sekcja.hpp"
+#include "model/section.hpp"
 #include "plate/prebuckling.hpp"
 #include "plate/stiffness.hpp"
 #include "test_sections.hpp"
@@ -259,6 +260,64 @@ TEST(Count, ChainConnectivityJoinsConsecutivePlatesAndTurnsByTheJunctionAngles) 
     ASSERT_EQ(c.edges.size(), 2u);
     EXPECT_EQ(c.edges[1].node, 3);
     EXPECT_EQ(c.edges[1].code, static_cast<int>(Edge::simple));
+}
+
+// The lowest buckling load of the half-wave number set in `a`, by the count
+// (to a relative 1e-9), or 0 where the count reaches none.
+double lowest_by_count(const Analysis& a) {
+    double lo = 0.0, hi = 0.05;
+    for (;; lo = hi, hi *= 1.25) {
+        const CountResult c = count_roots(a, hi);
+        if (!c.guaranteed) return 0.0;
+        if (c.below > 0) break;
+    }
+    while (hi - lo > 1e-9 * hi) {
+        const double m = 0.5 * (lo + hi);
+        (count_roots(a, m).below > 0 ? hi : lo) = m;
+    }
+    return hi;
+}
+
+TEST(FreePlateBound, NeverHoldsAtTheLowestRootAndHoldsAtHalfOfAWideFreePlates) {
+    // Where the bound holds, the member search counts nothing and takes the
+    // half-wave number to have no buckling load below: holding at a root
+    // would pass that mode over.  Every section and half-wave number: it must
+    // fail at the lowest root the count finds.  The floors are worked out
+    // once, at one half-wave, and serve every number.
+    Section free_plate;
+    free_plate.length = 300.0f;
+    free_plate.plates = {plate(100.0f, 2.0f, 40)};
+    free_plate.start = free_plate.end = Edge::free;
+    const struct {
+        const char* name;
+        Section s;
+    } sections[] = {
+        {"simply supported plate", simply_supported_plate(100.0f)},
+        {"plate with free edges", free_plate},
+        {"box 100 x 200 in bending", box_section(300.0f, 100.0f, 200.0f, 1.0f, 1.0f, 2.1E5f, 0.3f)},
+        {"lipped channel", lipped_channel(1000.0f)},
+        {"hat", hat(120.0f)},
+        {"unsymmetric laminate", laminate(80.0f)},
+    };
+    for (const auto& c : sections) {
+        auto a = prepared(c.s);
+        const FreePlateBound bound(*a);
+        for (int M : {1, 2, 4, 8, 16, 32}) {
+            set_half_waves(*a, M);
+            const double x1 = lowest_by_count(*a);
+            if (x1 > 0.0) EXPECT_FALSE(bound.holds(*a, x1)) << c.name << ", " << M << " half-waves";
+        }
+    }
+    // Not an empty promise: a plate 100 wide with free edges, in half-waves of
+    // 18.75, buckles close to D a^2 / h (a cylindrical bend, edge waves a
+    // little lower); the bound, (1 - nu) D a^2 / h over 1.25, holds at half.
+    auto a = prepared(free_plate);
+    const FreePlateBound bound(*a);
+    set_half_waves(*a, 16);
+    const double x1 = lowest_by_count(*a);
+    const double D_a2_h = 2.1E5 * 4.0 / (12.0 * 0.91) * std::pow(16.0 * M_PI / 300.0, 2);
+    EXPECT_NEAR(x1 * a->EPS0 * 2.1E5, D_a2_h, 0.05 * D_a2_h);
+    EXPECT_TRUE(bound.holds(*a, 0.5 * x1));
 }
 
 }  // namespace

@@ -146,6 +146,13 @@ TEST(MemberByCount, LowestModeIsTheRangesOwn) {
     const Case cases[] = {
         {"channel 3000", lipped_channel(3000.0f), 2.0f, 11, 50, 106.6},
         {"box 100 x 200", box_section(300.0f, 100.0f, 200.0f, 1.0f, 1.0f, 2.1E5f, 0.3f), 10.0f, 3, 3, 92.94},
+        // Walls 4 thick: the first root lies beyond the count's limit, and the
+        // half-wave numbers are scanned, each up to the lowest root so far.
+        // Eighteen buckle lowest, at 2257.6.  A scan that stopped at the
+        // lowest root so far, not at the end of the grid interval that holds
+        // it, passed over the lower roots in that interval and reported
+        // fourteen (2388.0).
+        {"box 50 x 200 x 4", box_section(2000.0f, 50.0f, 200.0f, 4.0f, 4.0f, 2.1E5f, 0.3f), 5.0f, 18, 18, 2257.6},
     };
     for (const Case& c : cases) {
         Section s = c.s;
