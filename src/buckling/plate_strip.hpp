@@ -92,39 +92,53 @@ void step_coefficients(const Analysis& a, int p, float t, StripCoefficients& c);
 // instruction.  With Divide = false every division is a multiplication by the
 // divisor's reciprocal (set_reciprocals): the count's stiffness needs the
 // system to a rounding only, and the march's own operations are kept for the
-// characteristic function and the mode.
-template <int L, bool Divide = true>
+// characteristic function and the mode.  Flat = true (count only, a plate
+// with R = 0) leaves out the curvature's terms, which are products with an
+// exact zero there: the same values, but for the sign of a zero.
+template <int L, bool Divide = true, bool Flat = false>
 SEKCJA_ALWAYS_INLINE void strip_derivatives(const StripCoefficients& c, const double (&Z)[kStates + 2][L],
                               double (&DZ)[kStates + 2][L]) {
     for (int v = 0; v < L; ++v) {
         const double z1 = Z[2][v], z2 = Z[3][v], z3 = Z[4][v], z4 = Z[5][v];
         const double z5 = Z[6][v], z6 = Z[7][v], z7 = Z[8][v], z8 = Z[9][v];
         // Resultants of the increment.
-        const double ny = over<Divide>(c.kh * z7 + z3, c.psi1, c.ipsi1);
+        const double ny = over<Divide>(Flat ? z3 : c.kh * z7 + z3, c.psi1, c.ipsi1);
         const double nxy = over<Divide>(z4, c.stretch, c.istretch);
-        const double mxy = over<Divide>(c.m6a * z6 - c.m6b * z2 - nxy * c.c63, c.c66, c.ic66);
+        const double mxy = over<Divide>((Flat ? c.m6a * z6 : c.m6a * z6 - c.m6b * z2) - nxy * c.c63, c.c66, c.ic66);
         const double u1 = c.stretch * (c.lb * z1);
         const double mx = over<Divide>(
             (u1 + (z7 * c.c15 + ny * c.c12)) * c.r41 + c.l2hb * z5 - ny * c.c42 - z7 * c.c45, c.mden, c.imden);
         const double nx = over<Divide>(-u1 - ny * c.c12 - mx * c.c14 - z7 * c.c15, c.c11, c.ic11);
 
-        DZ[6][v] = z6;
-        DZ[8][v] = over<Divide>((c.d8a * mxy + z8 - c.tbphi1 * ny) * c.b, c.h, c.ih);
         const double eps_y = z7 * c.c25 + (mx * c.c24 + (ny * c.c22 + nx * c.c21));
-        const double d3 =
-            over<Divide>((c.kap * z5 + eps_y - c.tbphi2 * z2 - c.phi1t * z6) * c.b, c.psi1, c.ipsi1);
-        DZ[3][v] = d3;
-        DZ[2][v] = over<Divide>(
-            ((mxy * c.c36 + nxy * c.c33) - over<Divide>(c.psi1lam * z2, c.b, c.ib) - c.tlphi1 * z5) * c.b, c.stretch,
-            c.istretch);
         const double kappa_y = z7 * c.c55 + (mx * c.c54 + (ny * c.c52 + nx * c.c51));
-        DZ[7][v] = over<Divide>(c.bb * (c.nhbk * d3 - kappa_y), c.h, c.ih);
-        DZ[5][v] = over<Divide>(c.l2nxs * z1, c.b, c.ib) - (c.stretch * nx) * c.lam;
-        DZ[4][v] = c.bbt * (c.es * (over<Divide>((c.kk * ny) * c.k21, c.k22, c.ik22) * c.x)) +
-                   ((c.psi1 * nxy) * c.lam + over<Divide>(c.l2nxs * z2, c.b, c.ib) - (c.kh * mxy) * c.lam);
-        DZ[9][v] = ((over<Divide>(c.tb * ((c.eskx * nxy) * c.k21), c.k22, c.ik22) * c.lam +
-                     (over<Divide>(c.l2 * (c.sxn * z5), c.b, c.ib) + c.l2 * (c.hb * mx))) -
-                    c.kb * ny);
+        DZ[6][v] = z6;
+        if constexpr (Flat) {
+            DZ[8][v] = over<Divide>((c.d8a * mxy + z8) * c.b, c.h, c.ih);
+            const double d3 = over<Divide>(eps_y * c.b, c.psi1, c.ipsi1);
+            DZ[3][v] = d3;
+            DZ[2][v] = over<Divide>(((mxy * c.c36 + nxy * c.c33) - over<Divide>(c.psi1lam * z2, c.b, c.ib)) * c.b,
+                                    c.stretch, c.istretch);
+            DZ[7][v] = over<Divide>(c.bb * -kappa_y, c.h, c.ih);
+            DZ[5][v] = over<Divide>(c.l2nxs * z1, c.b, c.ib) - (c.stretch * nx) * c.lam;
+            DZ[4][v] = (c.psi1 * nxy) * c.lam + over<Divide>(c.l2nxs * z2, c.b, c.ib);
+            DZ[9][v] = over<Divide>(c.l2 * (c.sxn * z5), c.b, c.ib) + c.l2 * (c.hb * mx);
+        } else {
+            DZ[8][v] = over<Divide>((c.d8a * mxy + z8 - c.tbphi1 * ny) * c.b, c.h, c.ih);
+            const double d3 =
+                over<Divide>((c.kap * z5 + eps_y - c.tbphi2 * z2 - c.phi1t * z6) * c.b, c.psi1, c.ipsi1);
+            DZ[3][v] = d3;
+            DZ[2][v] = over<Divide>(
+                ((mxy * c.c36 + nxy * c.c33) - over<Divide>(c.psi1lam * z2, c.b, c.ib) - c.tlphi1 * z5) * c.b,
+                c.stretch, c.istretch);
+            DZ[7][v] = over<Divide>(c.bb * (c.nhbk * d3 - kappa_y), c.h, c.ih);
+            DZ[5][v] = over<Divide>(c.l2nxs * z1, c.b, c.ib) - (c.stretch * nx) * c.lam;
+            DZ[4][v] = c.bbt * (c.es * (over<Divide>((c.kk * ny) * c.k21, c.k22, c.ik22) * c.x)) +
+                       ((c.psi1 * nxy) * c.lam + over<Divide>(c.l2nxs * z2, c.b, c.ib) - (c.kh * mxy) * c.lam);
+            DZ[9][v] = ((over<Divide>(c.tb * ((c.eskx * nxy) * c.k21), c.k22, c.ik22) * c.lam +
+                         (over<Divide>(c.l2 * (c.sxn * z5), c.b, c.ib) + c.l2 * (c.hb * mx))) -
+                        c.kb * ny);
+        }
     }
 }
 

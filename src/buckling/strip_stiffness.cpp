@@ -22,9 +22,11 @@ constexpr int kPairOrder[8] = {0, 1, 4, 5, 3, 2, 7, 6};
 // and the frozen coefficients are the march's; the step is the classical
 // Runge-Kutta form of the march's map (rk4_states), and the derivatives
 // multiply by reciprocals where the march divides: the matrix changes by
-// rounding only, at a fraction of the cost.  Forced inline into a baseline and
-// an AVX2 build, as the march of the characteristic function is (the same
+// rounding only, at a fraction of the cost.  A flat plate's derivatives leave
+// out the curvature's terms, all zero.  Forced inline into a baseline and an
+// AVX2 build, as the march of the characteristic function is (the same
 // operations either way).
+template <bool Flat>
 SEKCJA_ALWAYS_INLINE void march_steps_inline(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& T) {
     const PlateSteps st = plate_steps(a, p);
     StripCoefficients c;
@@ -33,7 +35,7 @@ SEKCJA_ALWAYS_INLINE void march_steps_inline(const Analysis& a, int p, double X,
     for (int v = 0; v < 8; ++v) Z[v + 2][v] = 1.0;
     const auto deriv = [&c](const double (&z)[kStates + 2][8],
                             double (&dz)[kStates + 2][8]) SEKCJA_ALWAYS_INLINE_LAMBDA {
-        strip_derivatives<8, false>(c, z, dz);
+        strip_derivatives<8, false, Flat>(c, z, dz);
     };
     for (int k = k0; k < k1; ++k) {
         const float etas = st.half + static_cast<float>(xi);
@@ -47,13 +49,19 @@ SEKCJA_ALWAYS_INLINE void march_steps_inline(const Analysis& a, int p, double X,
 }
 
 void march_steps_baseline(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& T) {
-    march_steps_inline(a, p, X, k0, k1, xi, T);
+    if (a.R[p] == 0.0f)
+        march_steps_inline<true>(a, p, X, k0, k1, xi, T);
+    else
+        march_steps_inline<false>(a, p, X, k0, k1, xi, T);
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 __attribute__((target("avx2"))) void march_steps_avx2(const Analysis& a, int p, double X, int k0, int k1,
                                                       double& xi, Matrix8& T) {
-    march_steps_inline(a, p, X, k0, k1, xi, T);
+    if (a.R[p] == 0.0f)
+        march_steps_inline<true>(a, p, X, k0, k1, xi, T);
+    else
+        march_steps_inline<false>(a, p, X, k0, k1, xi, T);
 }
 
 void march_steps(const Analysis& a, int p, double X, int k0, int k1, double& xi, Matrix8& T) {
