@@ -320,11 +320,12 @@ bool narrow_enough(const ClampedBounds& cb, double d, double X) {
 // The section's buckling loads are the stationary values of the ratio of its
 // strain energy to the geometric work of the load.  Both are sums over the
 // plates, and freeing the plates from one another and from the edge
-// conditions only lowers the least ratio; a plate in tension only adds
-// energy.  So no buckling load lies below the least, over the compressed
-// plates, of a plate's least ratio with all its edges free.  For a flat plate
-// of modelled width d, in the mode sin(a x), with the floors of
-// clamped_bounds:
+// conditions only lowers the least ratio.  The load's work in a plate is at
+// most that of its largest compressive stress acting over the whole plate
+// (negative where the plate is in tension).  So no buckling load lies below
+// the least, over the compressed plates, of a plate's least ratio with all
+// its edges free under its largest compressive stress.  For a flat plate of
+// modelled width d, in the mode sin(a x), with the floors of clamped_bounds:
 //  - bending, w = f(y) sin(a x): the curvature w_xx alone gives
 //      sigma h a^2 |f|^2 >= mu_b a^4 |f|^2:  sigma_b = mu_b a^2
 //    (the clamped bound's first term; free edges add nothing to it).
