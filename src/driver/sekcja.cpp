@@ -561,7 +561,7 @@ void member_pass(Analysis& a, const Connectivity& chain, double first, float xko
         const float end = std::min(float_at_least(first + static_cast<double>(a.XKROK)), counted_end(a, xkon));
         // Locates the grid interval of M's lowest root below `end`: where it
         // has a whole one, its upper end becomes the bar.
-        const auto locate = [&](float end) {
+        const auto locate = [&]() {
             r.counted.push_back({M, record_search(a, chain, end)});
             Candidate& k = r.counted.back();
             const RecordSearch::GridInterval g = k.search.locate(1);
@@ -577,7 +577,7 @@ void member_pass(Analysis& a, const Connectivity& chain, double first, float xko
             if (M == guess && static_cast<double>(end) >= first) {
                 // Likely to buckle below the first root: straight to locating
                 // its lowest root, with no count at the first root to ask.
-                const RecordSearch::GridInterval g = locate(end);
+                const RecordSearch::GridInterval g = locate();
                 if (g.found || !g.uncounted) continue;
                 r.counted.pop_back();  // a count failed: asked again below
             }
@@ -591,7 +591,7 @@ void member_pass(Analysis& a, const Connectivity& chain, double first, float xko
                 r.scanned.push_back(M);
                 continue;
             }
-            const RecordSearch::GridInterval g = locate(end);
+            const RecordSearch::GridInterval g = locate();
             if (!g.found && g.uncounted) r.unsure.push_back(&r.counted.back());
             continue;
         }
