@@ -22,7 +22,7 @@ build_packages="g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev"
 python_packages="python3-dev pybind11-dev python3-pybind11 python3-numpy python3-matplotlib
   python3-pytest python3-pandas python3-tqdm python3-distributed
   python3-venv python3-pip python3-setuptools python3-wheel python3-build
-  python3-flask python3-selenium chromium chromium-driver"
+  python3-flask python3-selenium chromium chromium-driver python3-hypothesis"
 
 packages_of() {
   for group in "$@"; do
