@@ -180,7 +180,9 @@ def _argument(kind, name, default, v):
         if isinstance(v, str):
             return v
         if name == "load" and isinstance(v, dict):
-            only(v, ("P", "Mx", "My"), "load")
+            extra = sorted(set(v) - {"P", "Mx", "My"})
+            if extra:
+                raise Refused(f"load: unknown field {extra[0]!r} (expected P, Mx, My)", f"load.{extra[0]}")
             return {str(k): number(x, f"load.{k}") for k, x in v.items()}
         raise Refused(f"{name} = {_shown(v)} must be a name", name)
     if isinstance(default, tuple):
