@@ -19,7 +19,7 @@ import pytest
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 import sekcja
 from sekcja.studio.app import stresses_of
@@ -98,12 +98,32 @@ def test_the_default_section_analyses_and_its_curve_shows_the_modules_minimum(pa
     assert len(lengths) == 80 and 40 <= len(points) <= 80  # points above the drawn range are not offered
     curve = sekcja.signature(channel(), lengths)
     curve = stresses_of(curve)
-    marked = [float(m.get_attribute("data-value")) for m in d.find_elements(By.CSS_SELECTOR, "#signature .minimum")]
-    assert marked and min(marked) == np.nanmin(curve)
-    # every marked minimum is a value of the curve, below its neighbours
-    for v in marked:
+    marked = {m.get_attribute("data-label"): float(m.get_attribute("data-value"))
+              for m in d.find_elements(By.CSS_SELECTOR, "#signature .minimum")}
+    # the local and the distortional minimum (106.5 at 154.6 mm, 208.4 at
+    # 637.2 mm); the curve's lowest value, at its end, still falls (the
+    # global branch) and is no minimum
+    if hasattr(sekcja, "classify"):
+        assert sorted(marked) == ["distortional", "local"]
+    assert np.nanmin(curve) == curve[-1] and curve[-1] not in marked.values()
+    # every marked minimum is a value of the curve, below both neighbours,
+    # with its load against yield beside it (fy = 350)
+    said = d.find_element(By.ID, "minima").text
+    ratios = [float(v) for v in re.findall(r"Pcr/Py = ([0-9.]+)", said)]
+    assert len(ratios) == len(marked)
+    for v, ratio in zip(sorted(marked.values()), sorted(ratios)):
         k = int(np.flatnonzero(curve == v)[0])
-        assert all(v <= curve[j] for j in (k - 1, k + 1) if 0 <= j < len(curve))
+        assert 0 < k < len(curve) - 1 and curve[k - 1] > v <= curve[k + 1]
+        assert ratio == pytest.approx(v / 350, rel=5e-3)
+    # in the section's units, given once
+    assert "MPa at" in said and " mm" in said
+    labels = [t.text for t in d.find_elements(By.CSS_SELECTOR, "#signature-svg text")]
+    assert "half-wavelength (mm)" in labels and "critical stress (MPa)" in labels
+    Select(d.find_element(By.ID, "units")).select_by_value("in-ksi")
+    labels = [t.text for t in d.find_elements(By.CSS_SELECTOR, "#signature-svg text")]
+    assert "half-wavelength (in)" in labels and "critical stress (ksi)" in labels
+    assert "ksi at" in d.find_element(By.ID, "minima").text
+    Select(d.find_element(By.ID, "units")).select_by_value("mm-MPa")
     assert "ms" in d.find_element(By.ID, "timing").text
 
 

@@ -673,6 +673,9 @@ def strength(kind, spec, length, fy):
     out = plain(r)
     out["notes"] = notes + out["notes"]
     out["beam"] = beam_theory(kind, r, s, length)
+    y = "Py" if kind == "compression" else "My"
+    out["ratios"] = {f"{y[0]}{k}/{y}": out[y[0] + k] / out[y] for k in ("crl", "crd", "cre")
+                     if out[y[0] + k] is not None}
     return out
 
 
