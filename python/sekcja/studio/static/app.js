@@ -856,6 +856,8 @@ async function start() {
   buildDims();
   setUpExports();
   $("units").addEventListener("change", showUnits);
+  // Enter in a field submits nothing (the page's script asks the studio)
+  document.querySelectorAll("form").forEach((f) => f.addEventListener("submit", (e) => e.preventDefault()));
   showUnits();
   document.querySelectorAll(".tab").forEach((b) => b.addEventListener("click", () => showTab(b)));
   $("kind").addEventListener("change", () => { buildDims(); scheduleDraw(); });
