@@ -30,7 +30,18 @@ DECK = dict(zip(("A", "B", "L", "H", "E", "NI", "SIGY"), (100, 200, 300, 1, 2.1e
 
 @pytest.fixture(scope="module")
 def client():
-    return create_app(hosts=allowed_hosts("127.0.0.1", 8765)).test_client()
+    app = create_app(hosts=allowed_hosts("127.0.0.1", 8765))
+    yield app.test_client()
+    app.extensions["sekcja.studio"].workers.close()
+
+
+@pytest.fixture(scope="module")
+def hurried():
+    """A studio whose time budget nothing meets: a request that reaches an
+    analysis process gets 503."""
+    app = create_app(Limits(seconds=1e-6))
+    yield app.test_client()
+    app.extensions["sekcja.studio"].workers.close()
 
 
 def post(client, route, body, **headers):
@@ -124,19 +135,18 @@ SIZES = [
 
 
 @pytest.mark.parametrize("section, words, field", SIZES, ids=[s[1][:30] for s in SIZES])
-def test_a_section_is_checked_before_it_is_built(section, words, field):
-    # a time budget nothing can meet: a section that reached an analysis
-    # process would get 503, so a 400 was given before
-    c = create_app(Limits(seconds=1e-6)).test_client()
+def test_a_section_is_checked_before_it_is_built(hurried, section, words, field):
+    # a section that reached an analysis process would get 503: a 400 was
+    # given before
+    c = hurried
     for route, extra in (("/api/section", {}), ("/api/buckle", {"length": 100})):
         r = c.post(route, data=json.dumps(dict(section=section, **extra)), content_type="application/json")
         assert r.status_code == 400, r.get_json()
         assert words in r.get_json()["error"] and r.get_json()["field"] == field
 
 
-def test_a_section_is_built_under_the_time_budget():
-    c = create_app(Limits(seconds=1e-6)).test_client()
-    r = c.post("/api/section", data=json.dumps({"section": CHANNEL}), content_type="application/json")
+def test_a_section_is_built_under_the_time_budget(hurried):
+    r = hurried.post("/api/section", data=json.dumps({"section": CHANNEL}), content_type="application/json")
     assert r.status_code == 503 and "drawing the section took longer than 1e-06 s" in r.get_json()["error"]
 
 
@@ -154,9 +164,8 @@ def test_a_section_is_built_under_the_time_budget():
      "the design strength in compression (its signature curve up to the member's length 1500)",
      ("modes",)),
 ])
-def test_a_503_says_what_ran_over_in_the_words_of_the_route(route, body, said, unsaid):
-    c = create_app(Limits(seconds=1e-6)).test_client()
-    r = c.post(route, data=json.dumps(body), content_type="application/json")
+def test_a_503_says_what_ran_over_in_the_words_of_the_route(hurried, route, body, said, unsaid):
+    r = hurried.post(route, data=json.dumps(body), content_type="application/json")
     assert r.status_code == 503
     assert said in r.get_json()["error"]
     assert not any(w in r.get_json()["error"] for w in unsaid)
@@ -188,6 +197,7 @@ def test_a_cheap_request_is_not_stuck_behind_dear_ones():
         sekcja.sections.lipped_channel(200, 70, 20, 2, E, NU), 600).critical_stress
     assert running == [True, True]
     assert [s for s, _ in answers] == [503, 503]
+    app.extensions["sekcja.studio"].workers.close()
 
 
 def test_a_process_killed_during_a_request_answers_503_in_plain_words():
@@ -209,6 +219,7 @@ def test_a_process_killed_during_a_request_answers_503_in_plain_words():
                             "process has been started, ask again")
     status, out = post(c, "/api/buckle", {"section": CHANNEL, "length": 600}, Host="localhost")
     assert status == 200 and pid not in workers.pids()
+    workers.close()
 
 
 # ---------------------------------------------------------------- what the page reads

@@ -903,6 +903,16 @@ class Workers:
         p.join()
         conn.close()
 
+    def close(self):
+        """Stops the processes (a request still waiting for one gets 503 at
+        its deadline)."""
+        with self.changed:
+            for w in self.slots:
+                w[1] = True
+                if w[2] is not None:
+                    self._stop(w[2])
+                    w[2] = None
+
     def pids(self, busy=None):
         """The process ids of the analysis processes (only the busy or idle
         ones with busy True or False)."""
