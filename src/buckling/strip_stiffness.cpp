@@ -40,8 +40,13 @@ SEKCJA_ALWAYS_INLINE void march_steps_inline(const Analysis& a, int p, double X,
     for (int k = k0; k < k1; ++k) {
         const float etas = st.half + static_cast<float>(xi);
         step_coefficients(a, p, etas, c);
-        set_reciprocals(c);
-        rk4_states<8>(Z, st.krok, deriv);
+        if (!Flat && c.curved) {
+            curved_step_map(c, st.krok);
+            apply_step_map<8>(c.Phi, Z);
+        } else {
+            set_reciprocals(c);
+            rk4_states<8>(Z, st.krok, deriv);
+        }
         xi = rkg_position(xi, st.krok);
     }
     for (int i = 0; i < 8; ++i)

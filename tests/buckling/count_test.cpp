@@ -95,9 +95,24 @@ TEST(StripStiffness, ConjugateVariablesMakeTheSystemHamiltonianToRounding) {
 
 // The integrator's transfer matrix is symplectic only to its truncation
 // error: the stiffness of a sub-strip is symmetric to that error, which falls
-// with the fifth power of the step (twice the steps: 1/32).
+// with the fifth power of the step (twice the steps: 1/32).  A curved plate's
+// step is the exact exponential of its Hamiltonian system: symmetric to
+// rounding at any step (the rounding grown with the solutions across a
+// strip 17 decay lengths wide at R = -35).
+TEST(StripStiffness, CurvedStepsAreExactSoTheirStiffnessIsSymmetricToRounding) {
+    for (float radius : {200.0f, -35.0f}) {
+        for (int steps : {2, 10}) {
+            Section s;
+            s.length = 120.0f;
+            s.plates = {plate(100.0f, 1.0f, steps, radius, 1.0f, 0.2f)};
+            auto a = prepared(s);
+            EXPECT_LT(strip_asymmetry(*a, 1, 5.0, 0, steps), 1e-9) << radius << ", " << steps << " steps";
+        }
+    }
+}
+
 TEST(StripStiffness, AsymmetryIsTheIntegratorsTruncationErrorAndFallsWithTheStep) {
-    for (float radius : {0.0f, 200.0f}) {
+    for (float radius : {0.0f}) {
         Section coarse;
         coarse.length = 120.0f;
         coarse.plates = {plate(100.0f, 1.0f, 10, radius, 1.0f, 0.2f)};
