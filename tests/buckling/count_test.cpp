@@ -61,7 +61,7 @@ TEST(StripStiffness, ConjugateVariablesMakeTheSystemHamiltonianToRounding) {
     const struct {
         float radius;
         double X;
-    } table[] = {{0.0f, 0.0}, {0.0f, 40.0}, {300.0f, 40.0}, {-150.0f, 400.0}};
+    } table[] = {{0.0f, 0.0}, {0.0f, 40.0}, {300.0f, 40.0}, {-150.0f, 400.0}, {3.0f, 0.0}, {-12.0f, 900.0}};
     for (const auto& row : table) {
         Section s;
         s.length = 150.0f;
@@ -251,6 +251,36 @@ Section curved_panel(float length) {
     return s;
 }
 
+// The README's lipped channel with its corners arcs of inside radius 3
+// (centre-line radius 4) tangent to the flats.
+Section rounded_channel(float length) {
+    Section s;
+    s.length = length;
+    const float arc = 4.0f * static_cast<float>(M_PI) / 2.0f;
+    s.plates = {plate(16, 2, 4),  plate(arc, 2, 4, 4.0f), plate(62, 2, 8),  plate(arc, 2, 4, 4.0f),
+                plate(192, 2, 20), plate(arc, 2, 4, 4.0f), plate(62, 2, 8), plate(arc, 2, 4, 4.0f),
+                plate(16, 2, 4)};
+    s.angles.assign(8, 0.0f);
+    s.start = s.end = Edge::free;
+    s.reference = 5;
+    return s;
+}
+
+// A square tube 150 x 150 x 1.5 with corners of centre-line radius 15, a
+// quarter of it between the symmetry lines at the middles of two walls.
+Section rounded_tube_quarter(float length) {
+    Section s;
+    s.length = length;
+    const float flat = 150.0f - 2.0f * 15.0f, arc = 15.0f * static_cast<float>(M_PI) / 2.0f;
+    Plate half = plate(flat, 1.5f, 16);
+    half.eta2 = 0.5f;
+    s.plates = {half, plate(arc, 1.5f, 8, 15.0f), half};
+    s.angles = {0.0f, 0.0f};
+    s.start = s.end = Edge::symmetry;
+    s.reference = 1;
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sections, CountAgainstScan,
     ::testing::Values(ScanCase{"lipped channel, L = 5000", lipped_channel(5000.0f), 1, 12.0, 0.0005},
@@ -260,7 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
                                0.003},
                       ScanCase{"hat", hat(120.0f), 1, 12.0, 0.002},
                       ScanCase{"unsymmetric laminate", laminate(80.0f), 1, 40.0, 0.005},
-                      ScanCase{"curved panel", curved_panel(200.0f), 1, 180.0, 0.02}));
+                      ScanCase{"curved panel", curved_panel(200.0f), 1, 180.0, 0.02},
+                      ScanCase{"rounded lipped channel, L = 600", rounded_channel(600.0f), 1, 30.0, 0.004},
+                      ScanCase{"rounded lipped channel, L = 5000", rounded_channel(5000.0f), 1, 12.0, 0.0005},
+                      ScanCase{"rounded tube, a quarter, L = 150", rounded_tube_quarter(150.0f), 1, 12.0, 0.002}));
 
 TEST(Count, ChainConnectivityJoinsConsecutivePlatesAndTurnsByTheJunctionAngles) {
     auto a = prepared(curved_panel(200.0f));
