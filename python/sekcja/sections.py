@@ -229,14 +229,40 @@ def cylinder_panel(R, t, angle, E, nu, edges=("simple", "simple"), load="compres
                    start=start, end=end, E=E, nu=nu)
 
 
-def i_section(depth, width, tw, tf, E, nu, load="compression"):
+def i_section(depth, width, tw, tf, E, nu, load="compression", radius=0.0):
     """An I (or H) section: web of depth `depth` between the flanges' centre
     lines and thickness tw, flanges `width` wide and tf thick, every plate
     free at its tip.  Nodes: 0 (0, 0) and 1 (0, depth) the web's ends, 2 and
     3 the bottom flange's tips (-width/2, 0) and (width/2, 0), 4 and 5 the
     top flange's; plates: the web 0-1, then the half flanges 0-2, 0-3, 1-4,
-    1-5.  "bending" compresses the top flange."""
+    1-5.  "bending" compresses the top flange.
+
+    radius: inside radius of the web-to-flange corners (0: sharp).  depth
+    and width stay centre-line dimensions.  A centre line cannot turn both
+    ways at a T, so each end of the web forks into two quarter arcs of
+    centre-line radius rc = radius + t/2 (t the thinner of tw and tf, whose
+    thickness they take), tangent to the web and to the half flanges, which
+    then start rc from the web's centre line: the flange's middle 2 rc is
+    carried by the arcs.  Nodes then: 0 (0, rc) and 1 (0, depth - rc) the
+    web's ends, 2 to 5 the flange tips as above, 6 (-rc, 0), 7 (rc, 0),
+    8 (-rc, depth), 9 (rc, depth) the flanges' inner ends; plates: the web
+    0-1, the half flanges 6-2, 7-3, 8-4, 9-5, the arcs 0-6, 0-7, 1-8, 1-9."""
     h, b = float(depth), float(width) / 2.0
+    r = float(radius)
+    if not (math.isfinite(r) and r >= 0.0):
+        raise ValueError(f"radius = {radius!r} must be a number >= 0")
+    if r > 0.0:
+        t = min(float(tw), float(tf))
+        rc = r + t / 2.0
+        if not (rc < b and 2.0 * rc < h):
+            raise ValueError(f"radius = {radius!r} is too large: the corners' arcs leave no flat "
+                             f"part of the flanges or the web")
+        nodes = [(0.0, rc), (0.0, h - rc), (-b, 0.0), (b, 0.0), (-b, h), (b, h),
+                 (-rc, 0.0), (rc, 0.0), (-rc, h), (rc, h)]
+        arc = lambda sign: Plate(None, t, radius=sign * rc)  # noqa: E731
+        return Section.from_nodes(nodes, [(0, 1, tw), (6, 2, tf), (7, 3, tf), (8, 4, tf), (9, 5, tf),
+                                          (0, 6, arc(-1.0)), (0, 7, arc(1.0)), (1, 8, arc(1.0)),
+                                          (1, 9, arc(-1.0))], E=E, nu=nu, load=load)
     return Section.from_nodes([(0.0, 0.0), (0.0, h), (-b, 0.0), (b, 0.0), (-b, h), (b, h)],
                               [(0, 1, tw), (0, 2, tf), (0, 3, tf), (1, 4, tf), (1, 5, tf)],
                               E=E, nu=nu, load=load)

@@ -93,9 +93,10 @@ def tube(R, t):
     (S.lipped_channel(200, 70, 20, 2, E, NU, radius=3), 20000.0, 1e-2),
     (S.zed(200, 70, 20, 2, E, NU, radius=3), 20000.0, 1e-2),
     (S.hat(100, 80, 20, 2, E, NU, radius=3), 20000.0, 1e-2),
+    (S.i_section(200, 100, 6, 10, E, NU, radius=5), 10000.0, 1e-2),
 ], ids=["arc 5 degrees", "arc 30 degrees", "arc 90 degrees", "arc 180 degrees", "arc 180 degrees, 50 m",
         "angle 60x60x2 r 2", "lipped channel r 1, 8 m", "lipped channel r 15, 8 m", "lipped channel r 3, 20 m",
-        "zed r 3", "hat r 3"])
+        "zed r 3", "hat r 3", "I section r 5"])
 def test_long_columns_with_arcs_follow_beam_theory(section, L, rel):
     r = sekcja.buckle(section, L)
     assert r.status == 0
@@ -175,7 +176,8 @@ def test_mirror_image_and_reversed_description_of_a_rounded_channel(L):
     lambda r: S.hat(100, 80, 20, 2, E, NU, radius=r),
     lambda r: S.angle(60, 40, 2, E, NU, radius=r),
     lambda r: S.rhs(200, 100, 2, 3, 2.5, E, NU, radius=r),
-], ids=["lipped channel", "plain channel", "zed in bending", "hat", "angle", "rhs"])
+    lambda r: S.i_section(200, 100, 6, 10, E, NU, load="bending", radius=r),
+], ids=["lipped channel", "plain channel", "zed in bending", "hat", "angle", "rhs", "I section"])
 def test_rounded_corners_keep_the_centre_line_dimensions(make):
     sharp, round_ = make(0), make(3.0)
     assert make(0.0) == sharp  # radius 0 is the sharp section, unchanged
@@ -192,5 +194,9 @@ def test_rounded_corners_keep_the_centre_line_dimensions(make):
 def test_a_corner_radius_the_walls_cannot_hold_is_refused():
     with pytest.raises(ValueError, match="too large"):
         S.lipped_channel(200, 70, 20, 2, E, NU, radius=20)
+    with pytest.raises(ValueError, match="too large"):
+        S.i_section(200, 100, 6, 10, E, NU, radius=60)
     with pytest.raises(ValueError, match="radius"):
         S.angle(60, 60, 2, E, NU, radius=-1)
+    with pytest.raises(ValueError, match="radius"):
+        S.i_section(200, 100, 6, 10, E, NU, radius=math.nan)
