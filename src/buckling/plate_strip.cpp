@@ -180,8 +180,10 @@ void curved_system(StripCoefficients& c, double s, double nx0) {
 void curved_step_map(StripCoefficients& c, double h) {
     if (h == c.Phi_step) return;
     // X = h S / 2^j with a norm of at most 1/2; the Taylor series of exp(X)
-    // to degree 16 by Horner's rule (its remainder below 1e-19), then j
-    // squarings.
+    // to degree 16 (its remainder below 1e-19) in Paterson and Stockmeyer's
+    // form, sum over i of X^(4i) (c(4i) + c(4i+1) X + c(4i+2) X^2 + c(4i+3) X^3)
+    // by Horner's rule in X^4 (six products of matrices instead of sixteen),
+    // then j squarings.
     double norm = 0.0;
     for (const auto& row : c.S) {
         double r = 0.0;
@@ -192,29 +194,42 @@ void curved_step_map(StripCoefficients& c, double h) {
     if (norm > 0.5) j = static_cast<int>(std::ceil(std::log2(norm / 0.5)));
     if (!(j >= 0 && j < 1100)) j = 0;  // NaN or infinity: let it show in Phi
     const double scale = std::ldexp(h, -j);
-    double X[8][8], E[8][8], T[8][8];
+    using M8 = double[8][8];
+    const auto mul = [](const M8& A, const M8& B, M8& C) {
+        for (int r = 0; r < 8; ++r)
+            for (int k = 0; k < 8; ++k) {
+                double d = 0.0;
+                for (int m = 0; m < 8; ++m) d += A[r][m] * B[m][k];
+                C[r][k] = d;
+            }
+    };
+    double P[4][8][8];  // X^0 .. X^3
+    M8 X4, E, T;
     for (int r = 0; r < 8; ++r)
         for (int k = 0; k < 8; ++k) {
-            X[r][k] = scale * c.S[r][k];
-            E[r][k] = r == k ? 1.0 : 0.0;
+            P[0][r][k] = r == k ? 1.0 : 0.0;
+            P[1][r][k] = scale * c.S[r][k];
         }
-    for (int n = 16; n >= 1; --n) {
+    mul(P[1], P[1], P[2]);
+    mul(P[2], P[1], P[3]);
+    mul(P[2], P[2], X4);
+    double coef[17];
+    coef[0] = 1.0;
+    for (int n = 1; n <= 16; ++n) coef[n] = coef[n - 1] / n;
+    // E = c16 I, then E = B_i + X^4 E for i = 3, 2, 1, 0.
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 8; ++k) E[r][k] = r == k ? coef[16] : 0.0;
+    for (int i = 3; i >= 0; --i) {
+        mul(X4, E, T);
         for (int r = 0; r < 8; ++r)
             for (int k = 0; k < 8; ++k) {
-                double d = 0.0;
-                for (int m = 0; m < 8; ++m) d += X[r][m] * E[m][k];
-                T[r][k] = d / n;
+                double b = T[r][k];
+                for (int m = 0; m < 4; ++m) b += coef[4 * i + m] * P[m][r][k];
+                E[r][k] = b;
             }
-        for (int r = 0; r < 8; ++r)
-            for (int k = 0; k < 8; ++k) E[r][k] = (r == k ? 1.0 : 0.0) + T[r][k];
     }
     for (int q = 0; q < j; ++q) {
-        for (int r = 0; r < 8; ++r)
-            for (int k = 0; k < 8; ++k) {
-                double d = 0.0;
-                for (int m = 0; m < 8; ++m) d += E[r][m] * E[m][k];
-                T[r][k] = d;
-            }
+        mul(E, E, T);
         for (int r = 0; r < 8; ++r)
             for (int k = 0; k < 8; ++k) E[r][k] = T[r][k];
     }
@@ -269,8 +284,25 @@ void plate_coefficients(const Analysis& a, int p, double x, StripCoefficients& c
     c.hb = h / b;
     c.curved = kap != 0.0;
     if (c.curved) {
-        curved_stiffness(d, c.stiff);
-        c.S_stress = c.Phi_step = std::nan("");
+        // The system and its step map stay those of the last curved plate
+        // when this one has the same width, thickness, radius, half-wave,
+        // laminate and pre-buckling force (the corners of a section mostly
+        // do): only then.
+        double K[6][6];
+        curved_stiffness(d, K);
+        const double key[9] = {b, h, kap, lam, x, c.k21, c.k22, static_cast<double>(a.N0[p][1]),
+                               static_cast<double>(a.EPS0)};
+        bool same = c.key_valid;
+        for (int i = 0; i < 9 && same; ++i) same = key[i] == c.key[i];
+        for (int i = 0; i < 6 && same; ++i)
+            for (int k = 0; k < 6 && same; ++k) same = K[i][k] == c.stiff[i][k];
+        if (!same) {
+            for (int i = 0; i < 9; ++i) c.key[i] = key[i];
+            for (int i = 0; i < 6; ++i)
+                for (int k = 0; k < 6; ++k) c.stiff[i][k] = K[i][k];
+            c.key_valid = true;
+            c.S_stress = c.Phi_step = std::nan("");
+        }
     }
 }
 

@@ -45,13 +45,17 @@ struct StripCoefficients {
     // the flat system uses (the blocks 1, 2, 4, 5 and 3, 6), per plate; the
     // system z' = S z of the step, S[i][j] for components i+1, j+1, and its
     // step map Phi = exp(h S) (curved_step_map).  S is built again only when
-    // the step's pre-buckling stress differs from the last step's, Phi when S
-    // or the step length h does.
+    // the plate or the step's pre-buckling stress differs from the last
+    // curved step's, Phi when S or the step length h does.
     bool curved = false;
     double stiff[6][6];
     double S[8][8];
     double Phi[8][8];
     double S_stress, Phi_step;
+    // What the curved system depends on besides the stress (see
+    // plate_coefficients): b, h, kappa, lam, x, k21, k22, nx0, e.
+    bool key_valid = false;
+    double key[9];
 };
 
 // The reciprocals of the coefficients the derivatives divide by.

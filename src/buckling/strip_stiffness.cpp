@@ -555,9 +555,9 @@ bool stiffness_of(const Analysis& a, int p, const Matrix8& T, PlateStiffness& ou
     return true;
 }
 
-// A flat plate under a uniform stress has the same coefficients at every
-// step (the position enters its system only through the curvature and the
-// stress gradient), so every step has the same transfer matrix P, and a
+// A plate under a uniform stress, flat or curved, has the same coefficients
+// at every step (the position enters its system only through the stress
+// gradient), so every step has the same transfer matrix P, and a
 // sub-strip of n steps has P^n: no need to march across each sub-strip, nor
 // to join the equal sub-strips one by one.  `full` sub-strips of n steps are
 // joined by doubling, then the shorter last one.  The count is the same,
@@ -607,7 +607,7 @@ bool plate_stiffness(const Analysis& a, int p, double X, PlateStiffness& out) {
     out.det_sign = 1;
     out.substrips = 0;
     if (n == 0) return false;
-    if (a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p]) return uniform_plate_stiffness(a, p, X, n, out);
+    if (a.SIG1[p] == a.SIG2[p]) return uniform_plate_stiffness(a, p, X, n, out);
     double xi = a.ETA1[p];
     int k0 = 0;
     int k1 = std::min(n, a.KR[p]);
