@@ -19,11 +19,12 @@ constexpr int kPairOrder[8] = {0, 1, 4, 5, 3, 2, 7, 6};
 
 // The steps k0+1..k1 of plate p from the position xi (eta at the start of step
 // k0+1): the transfer matrix of the state, xi advanced to the end.  The steps
-// and the frozen coefficients are the march's; the step is the classical
-// Runge-Kutta form of the march's map (rk4_states), and the derivatives
-// multiply by reciprocals where the march divides: the matrix changes by
-// rounding only, at a fraction of the cost.  A flat plate's derivatives leave
-// out the curvature's terms, all zero.  Forced inline into a baseline and an
+// and the frozen coefficients are the march's; a flat plate's step is the
+// classical Runge-Kutta form of the march's map (rk4_states), and the
+// derivatives multiply by reciprocals where the march divides: the matrix
+// changes by rounding only, at a fraction of the cost.  A curved plate's step
+// is the march's own, the exact map of the step (curved_step_map).  Forced
+// inline into a baseline and an
 // AVX2 build, as the march of the characteristic function is (the same
 // operations either way).
 template <bool Flat>
