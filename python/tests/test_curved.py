@@ -200,3 +200,13 @@ def test_a_corner_radius_the_walls_cannot_hold_is_refused():
         S.angle(60, 60, 2, E, NU, radius=-1)
     with pytest.raises(ValueError, match="radius"):
         S.i_section(200, 100, 6, 10, E, NU, radius=math.nan)
+
+
+@pytest.mark.parametrize("L", [100.0, 3000.0])
+def test_count_of_a_rounded_tube_rises_by_one_at_each_of_its_lowest_loads(L):
+    # the closed tube's roots are refined on the sign of its stiffness's
+    # determinant; the count across each must rise by exactly one
+    s = S.rhs(150, 100, 1.5, 1.5, 1.5, E, NU, radius=6)
+    roots = sekcja.buckle(s, L, modes=4).load_parameters
+    assert [sekcja.count_below(s, L, load_parameter=x * (1 - 1e-6)) for x in roots] == [0, 1, 2, 3]
+    assert [sekcja.count_below(s, L, load_parameter=x * (1 + 1e-6)) for x in roots] == [1, 2, 3, 4]
