@@ -21,7 +21,7 @@ namespace {
 // The derivatives formed in full at every call, every product in the order
 // of the equations.  A curved plate's system is the matrix its step's
 // coefficients build (the matrix itself is checked against its energy and
-// the flat system in physics_test and count_test); here only its product.
+// the flat system in curved_plate_test and count_test); here only its product.
 void plain_fpr(const Analysis& a, int p, float etas, double X, const double* Y, double* DY) {
     DY[1] = 1;
     if (a.R[p] != 0.0f) {
