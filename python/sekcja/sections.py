@@ -3,6 +3,13 @@
 Dimensions are centre-line widths; every plate is isotropic (E, nu) with the
 wall thickness t.  The length is given to sekcja.buckle or sekcja.signature.
 
+lipped_channel, zed, hat, angle, rhs and i_section take `radius`, the inside
+radius of every corner in the section's length unit (default 0: sharp
+corners, the section exactly as without it).  The centre-line dimensions
+stay those between the sharp corners' points; each corner becomes an arc of
+centre-line radius radius + t/2 tangent to both walls, the flats shortened
+by its tangent length, and the section comes from Section.from_nodes.
+
 Loads (relative pre-buckling stress, positive in compression, largest
 compression 1):
 
