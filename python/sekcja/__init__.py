@@ -29,6 +29,9 @@ __version__ = _sekcja.__version__
 MAX_HALF_WAVES = _sekcja.MAX_HALF_WAVES
 
 #: The eight state components of a plate strip, in the order of ``PlateMode.states``.
+#: The "slope" is the rotation of the plate's line about the column axis (per
+#: unit of the relative coordinate across the plate): dw/dy of a flat plate,
+#: dw/dy + v/R of a curved one.
 COMPONENTS = (
     "longitudinal displacement",
     "transverse in-plane displacement",
