@@ -366,7 +366,16 @@ class _Spaces:
         self.rigid = rigid * self.sqw[:, None]
         self.G = _orthonormal(self.rigid)
         frames = self._frames() * self.sqw[:, None]
-        self.D = _orthonormal(frames, self.G)
+        # D: the fields of the span whose warping is orthogonal to the
+        # warping of every global deformation (the stiffness of the member
+        # couples them by their warping alone); a global deformation with
+        # no warping (the rotation of an angle about its heel) by the whole
+        # field
+        span = _orthonormal(np.hstack([self.G, frames]))
+        n = self.geo.npts
+        h = np.full(3 * n, 1e-6)
+        h[:n] = 1.0
+        self.D = span @ _null((self.G.T * h) @ span, span.shape[1])
         self.basis = np.hstack([self.G, self.D])
         self.sample, self.row_weight = self._sampling()
         # the fit of the G and D fields to the fold lines' motion
@@ -668,14 +677,14 @@ class _Spaces:
         raw = f / self.sqw
         coef = self.fit @ (self.sample @ raw) if len(self.sample) else np.zeros(self.basis.shape[1])
         ng = self.G.shape[1]
-        cg, cd = coef[:ng], coef[ng:]
-        rest = f - self.basis @ coef
-        g, d, l = float(cg @ cg), float(cd @ cd), float(rest @ rest)
+        fg, fd = self.G @ coef[:ng], self.D @ coef[ng:]
+        rest = f - fg - fd
+        g, d, l = float(fg @ fg), float(fd @ fd), float(rest @ rest)
         total = g + d + l
         fractions = {"local": l / total, "distortional": d / total, "global": g / total}
         g = fractions["global"]
         label = max(("global", "distortional", "local"), key=lambda name: fractions[name])
-        parts, name = self._parts(self.G @ cg, g)
+        parts, name = self._parts(fg, g)
         return Decomposition(label, fractions, parts, name)
 
     def _parts(self, f, gsq):
@@ -693,8 +702,10 @@ class _Spaces:
         if not bend > 0.0:
             return parts, "axial"
         share = parts["torsional"] / bend
-        if share >= 1.0 - TORSION_SHARE:
-            name = "torsional"
+        offset = math.hypot(self.shear_centre[0] - self.centroid[0],
+                            self.shear_centre[1] - self.centroid[1])
+        if share >= 1.0 - TORSION_SHARE and offset <= 1e-3 * self.geo.extent:
+            name = "torsional"   # a shear centre off the centroid couples flexure in
         elif share > TORSION_SHARE:
             name = "flexural-torsional"
         elif parts["flexural 1"] >= parts["flexural 2"]:

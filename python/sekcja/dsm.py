@@ -104,16 +104,25 @@ def distortional_compression(Py, Pcrd) -> Strength:
     return Strength((1.0 - 0.25 * r) * r * Py, lam, "slender: lambda_d > 0.561")
 
 
-def global_bending(My, Mcre) -> Strength:
-    """Mne from the yield moment My = Sf fy and the lateral-torsional buckling
-    moment Mcre (Fcre/Fy = Mcre/My; the slenderness given is sqrt(My/Mcre))."""
+def global_bending(My, Mcre, cap=None) -> Strength:
+    """Mne from the moment My = Sf fy at which the extreme compression fibre
+    yields and the lateral-torsional buckling moment Mcre (Fcre/Fy =
+    Mcre/My; the slenderness given is sqrt(My/Mcre)), at most `cap` (the
+    first-yield moment Sfy fy, where a tension fibre yields first)."""
     My, Mcre = _positive(My=My, Mcre=Mcre)
+    if cap is not None:
+        cap, = _positive(cap=cap)
+        s = global_bending(My, Mcre)
+        if s.value > cap:
+            return Strength(cap, s.slenderness, s.branch + "; at most the first-yield moment Sfy Fy")
+        return s
     ratio = Mcre / My   # Fcre / Fy
     lam = math.sqrt(My / Mcre)
     if ratio >= 2.78:
         return Strength(My, lam, "no lateral-torsional reduction: Fcre >= 2.78 Fy")
     if ratio >= 0.56:
-        return Strength(10.0 / 9.0 * My * (1.0 - 10.0 / (36.0 * ratio)), lam,
+        # at most My: the formula passes it by 9e-5 just below 2.78 Fy
+        return Strength(min(My, 10.0 / 9.0 * My * (1.0 - 10.0 / (36.0 * ratio))), lam,
                         "inelastic: 0.56 Fy <= Fcre < 2.78 Fy")
     return Strength(Mcre, lam, "elastic: Fcre < 0.56 Fy")
 
@@ -312,23 +321,27 @@ class GlobalLoads(NamedTuple):
 
 
 def classical_global(section, length) -> GlobalLoads:
-    """The classical global buckling loads of `section` (isotropic, open, one
-    material) as a pin-ended member of `length`, from sekcja.properties."""
+    """The classical global buckling loads of `section` (isotropic, one
+    material) as a pin-ended member of `length`, from sekcja.properties.  A
+    closed section takes Bredt's torsion constant, no warping constant and
+    its shear centre at the centroid."""
     from .properties import properties
     E, nu = _material(section)
     L = _length(length)
     p = properties(section)
-    if p.shear_centre is None or p.Iw is None:
-        raise ValueError("the section is closed: no warping constant of an open section")
+    # a closed section: Bredt's J, warping left out, the shear centre taken
+    # at the centroid (exact for the doubly symmetric tube and cells)
+    sc = p.shear_centre if p.shear_centre is not None else p.centroid
+    Iw = p.Iw if p.Iw is not None else 0.0
     th = math.radians(p.angle)
-    dx, dy = p.shear_centre[0] - p.centroid[0], p.shear_centre[1] - p.centroid[1]
+    dx, dy = sc[0] - p.centroid[0], sc[1] - p.centroid[1]
     u0 = dx * math.cos(th) + dy * math.sin(th)
     v0 = -dx * math.sin(th) + dy * math.cos(th)
     r02 = (p.I1 + p.I2) / p.area + u0 * u0 + v0 * v0
     G = E / (2.0 * (1.0 + nu))
     k = math.pi ** 2 * E / (L * L)
     P1, P2 = k * p.I1, k * p.I2
-    Pt = (G * p.J + k * p.Iw) / r02
+    Pt = (G * p.J + k * Iw) / r02
     # r0^2 (P-P1)(P-P2)(P-Pt) - u0^2 P^2 (P-P2) - v0^2 P^2 (P-P1), by powers of P
     coef = [r02 - u0 * u0 - v0 * v0,
             -r02 * (P1 + P2 + Pt) + u0 * u0 * P2 + v0 * v0 * P1,
@@ -350,8 +363,9 @@ def classical_lateral_torsional(section, length) -> float:
     from .properties import properties
     g = classical_global(section, length)
     p = properties(section)
+    sc = p.shear_centre if p.shear_centre is not None else p.centroid
     th = math.radians(p.angle)
-    dx, dy = p.shear_centre[0] - p.centroid[0], p.shear_centre[1] - p.centroid[1]
+    dx, dy = sc[0] - p.centroid[0], sc[1] - p.centroid[1]
     u0 = dx * math.cos(th) + dy * math.sin(th)
     v0 = -dx * math.sin(th) + dy * math.cos(th)
     size = math.sqrt((p.I1 + p.I2) / p.area)
@@ -424,6 +438,12 @@ def _lengths(section, length):
     SHORTEST times the widest plate up to the member's length."""
     widest = max(float(p.width) for p in section.plates)
     start = SHORTEST * widest
+    if section.angles is None:
+        # a closed or branched section: its narrowest wall buckles first at
+        # the shortest half-wavelengths
+        from .properties import properties
+        if properties(section).cells:
+            start = SHORTEST * min(float(p.width) for p in section.plates)
     if length <= start:
         raise ValueError(f"length = {length:g} is shorter than the local half-wavelength: the "
                          f"signature curve starts at {start:g} ({SHORTEST:g} times the widest plate)")
@@ -465,6 +485,8 @@ class Compression:
     classical: Optional[GlobalLoads]
     curve: Curve
     notes: Tuple[str, ...]
+    Pcre_mode: Optional[str] = None
+    Pcre_classical: Optional[float] = None
 
 
 @dataclass(frozen=True)
@@ -478,6 +500,7 @@ class Bending:
     length: float
     fy: float
     Sf: float
+    Sfy: float
     My: float
     Mcrl: float
     Lcrl: float
@@ -492,6 +515,8 @@ class Bending:
     strengths: Dict[str, Strength]
     curve: Curve
     notes: Tuple[str, ...]
+    Mcre_mode: Optional[str] = None
+    Mcre_classical: Optional[float] = None
 
 
 def _critical(section, L, fy, scale, modes, threads, what, beam=None):
@@ -566,6 +591,43 @@ def _global_near(section, L, stress):
     return None
 
 
+#: Beam theory and the strip's global load differing by more than this
+#: fraction earn a note.
+CLASSICAL_NOTE = 0.05
+
+
+def _global_mode(section, L, stress, classical, notes, what, scale):
+    """(name, beam theory's value) of the global mode at L whose critical
+    stress (at the extreme compression fibre, per unit of the section's own
+    stress) is `stress`, from its decomposition; a note where the two differ
+    by more than CLASSICAL_NOTE.  `classical`: GlobalLoads (compression), a
+    stress (bending: the lateral-torsional moment over Sf) or None."""
+    from .classify import decompose
+    from .section import buckle
+    name = None
+    r = buckle(section, L)
+    if r.ok and r.critical_stress:
+        per_unit = r.critical_stress / r.load_parameter
+        x = stress / per_unit
+        rk = buckle(section, L, window=(x * (1.0 - 1e-4), x * (1.0 + 1e-4), 2e-4 * x))
+        if rk.ok:
+            name = decompose(rk).global_mode
+    if classical is None:
+        return name, None
+    if isinstance(classical, GlobalLoads):
+        value = {"flexural (major axis)": classical.flexural_major,
+                 "flexural (minor axis)": classical.flexural_minor,
+                 "torsional": classical.torsional}.get(name, classical.lowest)
+    else:
+        value = classical * scale
+    mine = stress * scale
+    if abs(mine - value) > CLASSICAL_NOTE * value:
+        notes.append(f"global: {what} = {mine:.6g} ({name or 'unnamed'}) differs from beam theory's "
+                     f"{value:.6g} by {100.0 * (mine / value - 1.0):+.1f} %: the strip's section "
+                     "distorts, and its walls' own bending stiffness is left out of beam theory")
+    return name, value
+
+
 def _strengths(yielding, global_load, local_load, distortional_load, global_formula,
                distortional_formula):
     """The three strengths (the distortional one left out when its load is
@@ -627,7 +689,15 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         section, L, fy, 1.0, modes, threads, "load",
         beam=None if classical is None else classical.lowest / A)
     notes += more
-    if math.isfinite(fe):
+    if math.isfinite(fe) and classical is not None and A * fe > (1.0 + CLASSICAL_NOTE) * classical.lowest:
+        # the global mode at this length mixes with the distortional one and
+        # is labelled by it: the lowest mode labelled global lies higher
+        Pcre = classical.lowest
+        notes.append(f"global: the lowest mode labelled global at the member's length, "
+                     f"{A * fe:.6g}, lies above beam theory's flexural-torsional load "
+                     f"{classical.lowest:.6g} (its global mode mixes with distortion there): Pcre "
+                     "is beam theory's")
+    elif math.isfinite(fe):
         Pcre = A * fe
     elif classical is not None:
         Pcre = classical.lowest
@@ -640,31 +710,39 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
     strengths, governs = _strengths(Py, Pcre, A * fl, None if fd is None else A * fd,
                                     global_compression, distortional_compression)
     Pne = strengths["global"].value
+    mode, beam_value = _global_mode(section, L, Pcre / A, classical, notes, "Pcre", A)
     return Compression(
         section=section, length=L, fy=fy, A=A, Py=Py, Pcrl=A * fl, Lcrl=Ll,
         Pcrd=None if fd is None else A * fd, Lcrd=Ld, Pcre=Pcre, Pne=Pne,
         Pnl=strengths["local"].value,
         Pnd=strengths["distortional"].value if fd is not None else None,
         Pn=strengths[governs].value, governs=governs, strengths=strengths,
-        classical=classical, curve=curve, notes=tuple(notes))
+        classical=classical, curve=curve, notes=tuple(notes), Pcre_mode=mode,
+        Pcre_classical=beam_value)
 
 
 def _bending_modulus(result):
-    """(Sf, s_max) of the section's own stress pattern: s_max the largest
-    relative compression, Sf the moment of the pattern per unit stress at
-    that fibre, |integral of s (y, -x) dA| / s_max.  ValueError for a pattern
-    that is not pure bending (it carries an axial force) or has no
-    compression."""
+    """(Sf, Sfy, s_max) of the section's own stress pattern: s_max the
+    largest relative compression; Sf and Sfy the moment of the pattern about
+    the axis it bends the section about (its neutral axis, through the
+    centroid) per unit stress at the extreme compression fibre and at the
+    fibre that yields first (the largest stress, compression or tension).
+    ValueError for a pattern that is not pure bending (it carries an axial
+    force) or has no compression."""
     from .plot import section_geometry
     sec = result.section
     smax = max(max(float(p.stress[0]), float(p.stress[1])) for p in sec.plates)
+    smin = min(min(float(p.stress[0]), float(p.stress[1])) for p in sec.plates)
     if not smax > 0.0:
         raise ValueError("the section's load compresses no fibre: nothing to bend")
     force = mx = my = absolute = 0.0
+    pts, vals = [], []
     for p, (x, y, _, _) in zip(sec.plates, section_geometry(result)):
         seg = np.hypot(np.diff(x), np.diff(y))
         f = np.concatenate([[0.0], np.cumsum(seg)]) / np.sum(seg)
         s = float(p.stress[0]) + f * (float(p.stress[1]) - float(p.stress[0]))
+        pts.append(np.stack([np.ones_like(x), x, y], axis=1))
+        vals.append(s)
         t = float(p.thickness)
         sa, sb = s[:-1], s[1:]
         # exact for s, x, y linear along each segment
@@ -676,7 +754,15 @@ def _bending_modulus(result):
         raise ValueError("the section's load is not pure bending (its stresses add up to an axial "
                          "force): give a bending pattern, e.g. sections.lipped_channel(..., "
                          "load=\"bending\"), or use dsm.compression")
-    return math.hypot(mx, my) / smax, smax
+    # the stress's gradient across the section: the axis of bending is
+    # perpendicular to it (a zed stressed in proportion to y, restrained,
+    # bends about its geometric axis: Ix / ymax, not the moment vector's size)
+    coef, *_ = np.linalg.lstsq(np.concatenate(pts), np.concatenate(vals), rcond=None)
+    grad = coef[1:]
+    size = math.hypot(*grad)
+    moment = (grad[0] * my + grad[1] * mx) / size if size > 0.0 else math.hypot(mx, my)
+    moment = abs(moment)
+    return moment / smax, moment / max(smax, -smin), smax
 
 
 def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
@@ -705,8 +791,8 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
     first = buckle(section, L)
     if first.mode is None:
         raise ValueError(f"the buckling analysis at the member's length stopped: {first.stop}")
-    Sf, smax = _bending_modulus(first)
-    My = Sf * fy
+    Sf, Sfy, smax = _bending_modulus(first)
+    My = Sfy * fy
     try:
         beam = classical_lateral_torsional(section, L) / Sf
     except ValueError:
@@ -722,12 +808,14 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
         raise ValueError(f"no mode at the member's length up to {FARTHEST:g} times the lowest "
                          f"({MAX_MODES} at most) is global")
     strengths, governs = _strengths(My, Sf * fe, Sf * fl, None if fd is None else Sf * fd,
-                                    global_bending, distortional_bending)
+                                    lambda _, m: global_bending(Sf * fy, m, cap=My),
+                                    distortional_bending)
     Mne = strengths["global"].value
+    mode, beam_value = _global_mode(section, L, fe / smax, beam, notes, "Mcre", Sf)
     return Bending(
-        section=section, length=L, fy=fy, Sf=Sf, My=My, Mcrl=Sf * fl, Lcrl=Ll,
+        section=section, length=L, fy=fy, Sf=Sf, Sfy=Sfy, My=My, Mcrl=Sf * fl, Lcrl=Ll,
         Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,
         Mnl=strengths["local"].value,
         Mnd=strengths["distortional"].value if fd is not None else None,
         Mn=strengths[governs].value, governs=governs, strengths=strengths, curve=curve,
-        notes=tuple(notes))
+        notes=tuple(notes), Mcre_mode=mode, Mcre_classical=beam_value)
