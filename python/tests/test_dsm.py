@@ -328,3 +328,89 @@ def test_a_short_beam_takes_beam_theory_for_its_global_moment_and_says_so():
     assert b.Mne == b.My
     assert [n.split(":")[0] for n in b.notes] == ["distortional", "global"]
     assert b.Lcrd == 500 and b.Mn == b.Mnd < b.My
+
+
+# ---------------------------------------------------------------------------
+# The method as the standard writes it
+# ---------------------------------------------------------------------------
+
+from sekcja import sections  # noqa: E402
+from sekcja.properties import properties  # noqa: E402
+from sekcja.section import Section  # noqa: E402
+
+_STEEL = dict(E=2.1e5, nu=0.3)
+
+
+def test_pcre_is_the_flexural_torsional_mode_not_the_distortional_one():
+    # lipped channel 100 x 80 x 12 x 1.2: at 300 and 500 mm the antisymmetric
+    # distortional mode lies lowest of the modes that sway the section
+    s = sections.lipped_channel(100, 80, 12, 1.2, **_STEEL)
+    for L, beam in ((300, 1806803.0), (500, 651406.0)):
+        c = dsm.compression(s, L, 450)
+        assert c.Pcre == pytest.approx(beam, rel=1e-3)
+
+
+def test_pn_does_not_rise_as_the_member_grows():
+    s = sections.lipped_channel(100, 80, 12, 1.2, **_STEEL)
+    pn = [dsm.compression(s, L, 450).Pn for L in (300, 500, 800, 1200, 2000)]
+    assert all(b <= a * (1 + 1e-9) for a, b in zip(pn, pn[1:])), pn
+
+
+@pytest.mark.parametrize("L", [500, 1500, 3000])
+def test_an_equal_angle_gets_a_design_strength(L):
+    c = dsm.compression(sections.angle(60, 60, 2, **_STEEL), L, 350)
+    assert 0.0 < c.Pn <= c.Py
+    # Pcre: the lowest global mode, within a few per cent of beam theory's
+    assert c.Pcre_classical is not None
+    assert c.Pcre == pytest.approx(c.Pcre_classical, rel=0.05)
+
+
+CLOSED = [
+    pytest.param(lambda: sections.rhs(100, 200, 2, 2, 2, **_STEEL), id="rhs"),
+    pytest.param(lambda: sections.multicell([100, 100], 100, 2, **_STEEL), id="multicell"),
+    pytest.param(lambda: sections.rhs(400, 60, 10, 10, 1, **_STEEL), id="wide-rhs"),
+]
+
+
+@pytest.mark.parametrize("make", CLOSED)
+def test_closed_sections_get_a_design_strength(make):
+    s = make()
+    c = dsm.compression(s, 2000 if max(p.width for p in s.plates) > 300 else 300, 350)
+    assert 0.0 < c.Pn <= c.Py
+    assert c.classical is not None and c.classical.lowest > 0.0
+
+
+def test_my_is_first_yield_at_the_brims_in_tension():
+    # hat 100/80/30 x 1.5 bent with its top in compression: the brims lie
+    # farther from the neutral axis and yield first
+    s = sections.hat(100, 80, 30, 1.5, load="bending", **_STEEL)
+    b = dsm.bending(s, 1000, 350)
+    assert b.My == pytest.approx(3.889e6, rel=1e-3)
+    assert b.Sfy < b.Sf
+    assert b.Mn <= b.My * (1 + 1e-12)
+
+
+def test_an_unsymmetric_i_with_its_large_flange_compressed_yields_in_tension():
+    # flanges 200 x 10 (top) and 60 x 10, web 300 x 4: the small flange lies
+    # far below the centroid
+    nodes = [(0, 0), (0, 300), (-30, 0), (30, 0), (-100, 300), (100, 300)]
+    plates = [(0, 1, 4), (0, 2, 10), (0, 3, 10), (1, 4, 10), (1, 5, 10)]
+    s = Section.from_nodes(nodes, plates, load="bending", **_STEEL)
+    p = properties(s)
+    b = dsm.bending(s, 3000, 350)
+    assert b.My == pytest.approx(350 * p.Ix / (p.centroid[1] - 0.0), rel=1e-3)
+    assert b.Mn <= b.My * (1 + 1e-12)
+
+
+def test_a_restrained_zed_bends_about_its_geometric_axis():
+    s = sections.zed(200, 70, 20, 2, load="bending", **_STEEL)
+    p = properties(s)
+    b = dsm.bending(s, 1000, 350)
+    assert b.Sf == pytest.approx(p.Ix / (p.extent[3] - p.centroid[1]), rel=1e-4)
+    assert b.Sf == pytest.approx(47840, rel=1e-3)
+
+
+@pytest.mark.parametrize("ratio", [2.7799, 2.7, 2.78 - 1e-9])
+def test_mne_never_passes_my(ratio):
+    assert dsm.global_bending(1.0, ratio).value <= 1.0
+    assert dsm.global_bending(2.0, 2.0 * ratio, cap=1.5).value <= 1.5
