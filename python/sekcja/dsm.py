@@ -168,6 +168,7 @@ class Curve:
     lengths: np.ndarray
     stresses: np.ndarray
     labels: Tuple[Tuple[str, ...], ...]
+    fractions: Optional[np.ndarray] = None
 
     def branch(self, label) -> np.ndarray:
         """The lowest stress labelled `label` at each length (nan: none)."""
@@ -188,7 +189,7 @@ def _mode_list(section, length, n, highest=None):
     r = buckle(section, length)
     if not r.ok:
         return []
-    out = [(r.critical_stress, classify(r).label)]
+    out = [(r.critical_stress, _kind(r))]
     per_unit = r.critical_stress / r.load_parameter
     x = r.load_parameter
     top = highest * x
@@ -200,8 +201,21 @@ def _mode_list(section, length, n, highest=None):
         if not r.ok:
             break
         x = r.load_parameter
-        out.append((x * per_unit, classify(r).label))
+        out.append((x * per_unit, _kind(r)))
     return out
+
+
+class _Kind(str):
+    """A mode's label that keeps the fractions behind it."""
+    fractions = None
+
+
+def _kind(r):
+    from .classify import classify
+    c = classify(r)
+    k = _Kind(c.label)
+    k.fractions = c.fractions
+    return k
 
 
 def _counted(buckle) -> bool:
@@ -221,7 +235,7 @@ def _counted_modes(section, length, n, highest):
         return []
     xs = [x for x in r.load_parameters if x is not None and math.isfinite(x)]
     stresses = list(r.critical_stresses)[:len(xs)]
-    out = [(stresses[0], classify(r).label)]
+    out = [(stresses[0], _kind(r))]
     for k in range(1, len(xs)):
         if xs[k] > highest * xs[0]:
             break
@@ -230,7 +244,7 @@ def _counted_modes(section, length, n, highest):
             continue
         lo, hi = 0.5 * (xs[k - 1] + xs[k]), xs[k] * (1.0 + 1e-6)
         rk = buckle(section, length, window=(lo, hi, hi - lo))
-        out.append((stresses[k], classify(rk).label if rk.ok else ""))
+        out.append((stresses[k], _kind(rk) if rk.ok else ""))
     return out
 
 
@@ -245,12 +259,15 @@ def _curve(section, lengths, n, scale, threads=None) -> Curve:
     else:
         rows = [_mode_list(section, L, n) for L in lengths]
     stresses = np.full((len(lengths), n), np.nan)
+    fractions = np.full((len(lengths), n, len(_KINDS)), np.nan)
     labels = []
     for i, row in enumerate(rows):
-        for k, (v, _) in enumerate(row):
+        for k, (v, name) in enumerate(row):
             stresses[i, k] = scale * v
-        labels.append(tuple(name for _, name in row) + ("",) * (n - len(row)))
-    return Curve(np.asarray(lengths, dtype=float), stresses, tuple(labels))
+            if getattr(name, "fractions", None) is not None:
+                fractions[i, k] = [name.fractions[key] for key in _KINDS]
+        labels.append(tuple(str(name) for _, name in row) + ("",) * (n - len(row)))
+    return Curve(np.asarray(lengths, dtype=float), stresses, tuple(labels), fractions)
 
 
 def _lowest(rows, label, scale):
@@ -297,6 +314,27 @@ def _branch_minimum(section, curve, label, n, scale):
             ys[-1] = math.inf
     k = int(np.argmin(ys))
     return float(ys[k]), float(np.exp(xs[k])), "minimum"
+
+
+_KINDS = ("local", "distortional", "global")
+
+
+def _by_fraction(curve, label, lo, hi):
+    """(stress, half-wavelength, fraction) of the mode whose `label`
+    fraction is the largest among the curve's modes at half-wavelengths
+    from lo to hi, or None."""
+    if curve.fractions is None:
+        return None
+    j = _KINDS.index(label)
+    best = None
+    for i, L in enumerate(curve.lengths):
+        if not lo * (1 - 1e-9) <= L <= hi * (1 + 1e-9):
+            continue
+        for k in range(curve.stresses.shape[1]):
+            f = curve.fractions[i, k, j]
+            if np.isfinite(f) and np.isfinite(curve.stresses[i, k]) and (best is None or f > best[2]):
+                best = (float(curve.stresses[i, k]), float(L), float(f))
+    return best
 
 
 class GlobalLoads(NamedTuple):
@@ -519,15 +557,83 @@ class Bending:
     Mcre_classical: Optional[float] = None
 
 
+def _refined(section):
+    """A closed section with its wider walls split in line into pieces about
+    as wide as its narrowest wall (MAX_PLATES plates at most), so that the
+    short half-wavelengths of the narrow walls' local buckling are within
+    the steps' reach; a node in line changes no label (see
+    sekcja.classify).  Any other section as it is."""
+    from .properties import properties
+    from .section import Plate, Section
+    if section.angles is not None or not properties(section).cells:
+        return section
+    if any(float(p.radius) for p in section.plates):
+        return section
+    widths = [float(p.width) for p in section.plates]
+    target = min(widths)
+    while sum(math.ceil(w / target - 1e-9) for w in widths) > _sekcja.MAX_PLATES:
+        target *= 1.25
+    nodes = [tuple(map(float, v)) for v in section.nodes]
+    plates = []
+    for (i, j), p, w in zip(section.connectivity, section.plates, widths):
+        m = max(1, math.ceil(w / target - 1e-9))
+        (x0, y0), (x1, y1) = nodes[i], nodes[j]
+        s0, s1 = (float(v) for v in p.stress)
+        ids = [i]
+        for q in range(1, m):
+            nodes.append((x0 + (x1 - x0) * q / m, y0 + (y1 - y0) * q / m))
+            ids.append(len(nodes) - 1)
+        ids.append(j)
+        for q in range(m):
+            stress = (s0 + (s1 - s0) * q / m, s0 + (s1 - s0) * (q + 1) / m)
+            plates.append((ids[q], ids[q + 1], Plate(None, p.thickness, stress=stress, E=p.E, nu=p.nu)))
+    if len(plates) == len(section.plates):
+        return section
+    return Section.from_nodes(nodes, plates, E=section.E, nu=section.nu)
+
+
+def _gapless(curve):
+    """The curve without the leading lengths where the analysis found no
+    mode, and the notes that say where it found none."""
+    ok = np.isfinite(curve.stresses[:, 0])
+    notes = []
+    if not ok.any():
+        return curve, notes
+    first = int(np.argmax(ok))
+    if first:
+        notes.append(f"curve: at half-wavelengths below {curve.lengths[first]:g} the analysis "
+                     "found no buckling load (its steps are too long for them); the curve starts there")
+        curve = Curve(curve.lengths[first:], curve.stresses[first:], curve.labels[first:],
+                      None if curve.fractions is None else curve.fractions[first:])
+        ok = ok[first:]
+    if not ok.all():
+        gaps = ", ".join(f"{v:g}" for v in curve.lengths[~ok])
+        notes.append(f"curve: no buckling load found at the half-wavelengths {gaps}")
+    return curve, notes
+
+
 def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     """The signature curve and the three buckling stresses (at the extreme
     compression fibre: the section's stresses times `scale`) of the method,
     with the notes on how each was taken.  `beam`: beam theory's global
     buckling stress at the extreme fibre, when known."""
     lengths = _lengths(section, L)
-    curve = _curve(section, lengths, modes, scale, threads)
-    notes = []
+    section = _refined(section)
+    curve, notes = _gapless(_curve(section, lengths, modes, scale, threads))
+    lengths = curve.lengths
+    # the standard's characteristic half-wavelengths: local buckling at
+    # most the section's largest dimension, distortional buckling longer
+    from .properties import properties
+    xmin, xmax, ymin, ymax = properties(section).extent
+    size = max(xmax - xmin, ymax - ymin)
     fl, Ll, where = _branch_minimum(section, curve, "local", modes, scale)
+    if where in ("none", "start"):
+        pick = _by_fraction(curve, "local", lengths[0], min(L, size))
+        if pick is not None and pick[2] >= BY_FRACTION:
+            notes.append(f"local: the branch has no distinct minimum ({'no mode is labelled local' if where == 'none' else 'it rises from the shortest half-wavelength of the curve'}); "
+                         f"the mode of the largest local fraction ({pick[2]:.2f}) at half-wavelengths "
+                         f"up to the section's largest dimension, {size:g}, is taken, at {pick[1]:g}")
+            fl, Ll, where = pick[0], pick[1], "fraction"
     if where == "none":
         raise ValueError(f"no local mode among the {modes} lowest at any half-wavelength from "
                          f"{lengths[0]:g} to {L:g}: the local buckling {what} is not defined")
@@ -538,6 +644,14 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
         notes.append(f"local: the branch rises from the shortest half-wavelength of the curve, "
                      f"{Ll:g}; its value there is taken")
     fd, Ld, where = _branch_minimum(section, curve, "distortional", modes, scale)
+    if where in ("none", "start"):
+        pick = _by_fraction(curve, "distortional", min(size, L), L)
+        if pick is not None and pick[2] >= BY_FRACTION:
+            notes.append(f"distortional: the branch has no distinct minimum ({'no mode is labelled distortional' if where == 'none' else 'it rises from the shortest half-wavelength where it appears'}); "
+                         f"the mode of the largest distortional fraction ({pick[2]:.2f}) at "
+                         f"half-wavelengths from the section's largest dimension, {size:g}, to the "
+                         f"member's length is taken, at {pick[1]:g}")
+            fd, Ld, where = pick[0], pick[1], "fraction"
     if where == "none":
         fd = Ld = None
         notes.append(f"distortional: no mode among the {modes} lowest at any half-wavelength up "
@@ -591,6 +705,10 @@ def _global_near(section, L, stress):
     return None
 
 
+#: Where a branch has no distinct minimum, the mode of the largest fraction
+#: of its kind stands in for it when that fraction is at least this.
+BY_FRACTION = 0.25
+
 #: Beam theory and the strip's global load differing by more than this
 #: fraction earn a note.
 CLASSICAL_NOTE = 0.05
@@ -623,8 +741,8 @@ def _global_mode(section, L, stress, classical, notes, what, scale):
     mine = stress * scale
     if abs(mine - value) > CLASSICAL_NOTE * value:
         notes.append(f"global: {what} = {mine:.6g} ({name or 'unnamed'}) differs from beam theory's "
-                     f"{value:.6g} by {100.0 * (mine / value - 1.0):+.1f} %: the strip's section "
-                     "distorts, and its walls' own bending stiffness is left out of beam theory")
+                     f"{value:.6g} by {100.0 * (mine / value - 1.0):+.1f} %: beam theory leaves out "
+                     "the distortion of the section and the shear and bending of its walls")
     return name, value
 
 
