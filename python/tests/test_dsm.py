@@ -335,6 +335,7 @@ def test_a_short_beam_takes_beam_theory_for_its_global_moment_and_says_so():
 # ---------------------------------------------------------------------------
 
 from sekcja import sections  # noqa: E402
+from sekcja.classify import decompose  # noqa: E402
 from sekcja.properties import properties  # noqa: E402
 from sekcja.section import Section  # noqa: E402
 
@@ -414,3 +415,46 @@ def test_a_restrained_zed_bends_about_its_geometric_axis():
 def test_mne_never_passes_my(ratio):
     assert dsm.global_bending(1.0, ratio).value <= 1.0
     assert dsm.global_bending(2.0, 2.0 * ratio, cap=1.5).value <= 1.5
+
+
+def lipped_tee():
+    """Flange 100 wide on top with lips 20 down at its tips, stem 100 down, 2 mm."""
+    nodes = [(0, 0), (0, 100), (-50, 100), (50, 100), (-50, 80), (50, 80)]
+    return Section.from_nodes(nodes, [(1, 0, 2), (1, 2, 2), (1, 3, 2), (2, 4, 2), (3, 5, 2)],
+                              **_STEEL)
+
+
+def test_the_lipped_tee_buckles_flexural_torsionally_and_locally_where_it_should():
+    s = lipped_tee()
+    for L in (1000, 2000, 4595):
+        d = decompose(sekcja.buckle(s, L))
+        assert d.label == "global" and d.global_mode == "flexural-torsional"
+    c = dsm.compression(s, 3000, 350)
+    # the local minimum near 200 mm, not the flexural-torsional mode of a long member
+    assert c.Pcrl / c.A == pytest.approx(85.3, rel=0.01)
+    assert 150 < c.Lcrl < 250
+    assert c.Pcre_mode == "flexural-torsional"
+    assert c.Pcre == pytest.approx(c.Pcre_classical, rel=0.01)
+
+
+def test_a_wide_tube_finds_its_narrow_walls_local_mode():
+    # rhs 400 x 60, flanges 10 mm, webs 1 mm: the webs buckle locally near
+    # 40 mm, below the reach of steps across the 400 mm flanges; the tube
+    # with its flanges in 8 pieces is the reference
+    from test_classify import split_rhs
+    whole = dsm.compression(sections.rhs(400, 60, 10, 10, 1, **_STEEL), 2000, 350)
+    split = dsm.compression(split_rhs(8), 2000, 350)
+    assert whole.Pcrl == pytest.approx(split.Pcrl, rel=1e-3)
+    assert whole.Lcrl < 60
+    assert whole.Pn == pytest.approx(split.Pn, rel=1e-3)
+
+
+def test_every_gap_in_a_curve_is_noted():
+    # two equal cells side by side: the analysis fails to converge at some
+    # short half-wavelengths; each such length is named in the notes
+    c = dsm.compression(sections.multicell([100, 100], 100, 2, **_STEEL), 300, 350)
+    missing = c.curve.lengths[~np.isfinite(c.curve.stresses[:, 0])]
+    assert np.isfinite(c.curve.stresses[0, 0])
+    text = " ".join(c.notes)
+    for L in missing:
+        assert f"{L:g}" in text
