@@ -84,6 +84,9 @@ ROUNDED_CORNER = 10.0
 #: which it is flexural-torsional (and up to 1 - TORSION_SHARE).
 TORSION_SHARE = 0.05
 
+#: A mode with a smaller global fraction has no global mode named.
+GLOBAL_NAMED = 1e-3
+
 # Two plate ends are at one point when they lie closer than this fraction
 # of the section's extent; two plates meeting there are in line (no fold)
 # when their directions differ by less than this angle.
@@ -112,7 +115,9 @@ class Decomposition:
         0 when the mode has no global part).
     global_mode: the name of the global part: "flexural (major axis)",
         "flexural (minor axis)", "torsional", "flexural-torsional" or "axial";
-        None when the mode has no global part.
+        None when the global fraction is below GLOBAL_NAMED (0.001) or the
+        section is held at an edge (its rigid motions are mixed by the
+        supports).
     """
     label: str
     fractions: Dict[str, float]
@@ -690,7 +695,7 @@ class _Spaces:
     def _parts(self, f, gsq):
         keys = ("axial", "flexural 1", "flexural 2", "torsional")
         zero = {key: 0.0 for key in keys}
-        if self.names is None or not gsq > 0.0:
+        if self.names is None or not gsq > GLOBAL_NAMED:
             return zero, None
         coef, *_ = np.linalg.lstsq(self.rigid, f, rcond=None)
         sq = coef ** 2 * np.sum(self.rigid ** 2, axis=0)

@@ -6,10 +6,14 @@ of the section and turns each into a strength:
 - local buckling (Pcrl, Mcrl): the minimum of the local branch of the
   signature curve;
 - distortional buckling (Pcrd, Mcrd): the minimum of the distortional branch;
-- global buckling of the member (Pcre, Mcre): the lowest global mode at the
-  member's length, simply supported ends, one half-wave.
+- global buckling of the member (Pcre, Mcre): the lowest mode whose
+  decomposition (sekcja.classify) is global at the member's length, simply
+  supported ends, one half-wave, checked against beam theory (a note where
+  they differ by more than CLASSICAL_NOTE; beam theory's load where the
+  strip's lowest global mode lies above it, its global mode mixed with
+  distortion and labelled so).
 
-The formulas, with Py = A fy (My = Sf fy):
+The formulas, with Py = A fy:
 
 Compression
     global:       lc = sqrt(Py/Pcre);
@@ -23,11 +27,14 @@ Compression
                   Pnd = (1 - 0.25 r) r Py,       r = (Pcrd/Py)^0.6, above;
     Pn = min(Pne, Pnl, Pnd).
 
-Bending (lateral-torsional global buckling, Fcre = Mcre/Sf, Fy = fy)
+Bending (lateral-torsional global buckling, Fcre = Mcre/Sf, Fy = fy;
+Sf to the extreme compression fibre, Sfy to the fibre that yields first,
+compression or tension, both about the axis the load bends the section
+about; My = Sfy Fy)
     global:       Fn = Fy                               for Fcre >= 2.78 Fy,
                   Fn = (10/9) Fy (1 - 10 Fy / (36 Fcre))  for 0.56 Fy <= Fcre < 2.78 Fy,
                   Fn = Fcre                             for Fcre < 0.56 Fy;
-                  Mne = Sf Fn;
+                  Mne = Sf Fn, at most My;
     local:        as for compression, with Mne and Mcrl;
     distortional: ld = sqrt(My/Mcrd);
                   Mnd = My                       for ld <= 0.673,
@@ -500,10 +507,15 @@ class Compression:
     and `governs` its label ("global", "local" or "distortional"; on a tie
     the first of these).  `strengths` holds each strength with its slenderness
     and the branch of its formula; `classical` the classical global loads of
-    the member (None for a closed section); `curve` the signature curve
-    behind the values; `notes` says where a value was not a branch's minimum
-    and why.  Pcrd, Lcrd and Pnd are None when no distortional mode was found
-    (Pn is then the least of the other two)."""
+    the member (a closed section's with Bredt's J, no warping and its shear
+    centre at the centroid); `curve` the signature curve behind the values;
+    `notes` says where a value was not a branch's minimum and why.  Pcrd,
+    Lcrd and Pnd are None when no distortional mode was found (Pn is then
+    the least of the other two).  `Pcre_mode` names the global mode that
+    gives Pcre, from its decomposition ("flexural (major axis)", "flexural
+    (minor axis)", "torsional", "flexural-torsional"; None where it could
+    not be named), and `Pcre_classical` is beam theory's load of that mode
+    (classical.lowest for a flexural-torsional one)."""
     section: object
     length: float
     fy: float
@@ -529,11 +541,16 @@ class Compression:
 
 @dataclass(frozen=True)
 class Bending:
-    """The direct strength method for a beam (moments), as Compression:
-    My = Sf fy with Sf the elastic section modulus to the extreme compression
-    fibre of the section's own bending stress pattern; Mcrl, Mcrd, Mcre the
-    buckling moments; Mne, Mnl, Mnd, Mn the strengths.  The curve holds the
-    stress at the extreme compression fibre."""
+    """The direct strength method for a beam (moments), as Compression: Sf
+    and Sfy the elastic section moduli, about the axis the section's own
+    stress pattern bends it about, to the extreme compression fibre and to
+    the fibre that yields first (compression or tension); My = Sfy fy;
+    Mcrl, Mcrd, Mcre the buckling moments; Mne (Sf Fn, at most My), Mnl,
+    Mnd, Mn the strengths.  The curve holds the stress at the extreme
+    compression fibre.  `Mcre_mode` names the global mode ("flexural
+    (major axis)", "flexural (minor axis)" or "lateral-torsional") and
+    `Mcre_classical` is beam theory's lateral-torsional moment, where it
+    holds."""
     section: object
     length: float
     fy: float
@@ -888,9 +905,13 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
     its own stress pattern (the plates' `stress`, e.g. a ready-made section
     with load="bending"), yield stress `fy`.
 
-    My = Sf fy, Sf the elastic section modulus to the extreme compression
-    fibre (the fibre of the largest relative stress; first yield in tension
-    is not looked at).  Mcrl, Mcrd and Mcre are the local and distortional
+    My = Sfy fy, Sfy the elastic section modulus to the fibre that yields
+    first (the largest relative stress, compression or tension); Sf, to the
+    extreme compression fibre, turns Mcre into Fcre.  Both are taken about
+    the axis the stress pattern bends the section about (perpendicular to
+    its gradient): a zed stressed in proportion to y, restrained against
+    lateral movement, has Sf = Ix / ymax about its geometric axis.  Mcrl,
+    Mcrd and Mcre are the local and distortional
     minima and the lowest global (lateral-torsional) mode at the member's
     length, found as in compression(), with the same notes; where no mode at
     the member's length up to FARTHEST times the lowest is global, the
@@ -930,6 +951,8 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
                                     distortional_bending)
     Mne = strengths["global"].value
     mode, beam_value = _global_mode(section, L, fe / smax, beam, notes, "Mcre", Sf)
+    if mode in ("torsional", "flexural-torsional"):
+        mode = "lateral-torsional"
     return Bending(
         section=section, length=L, fy=fy, Sf=Sf, Sfy=Sfy, My=My, Mcrl=Sf * fl, Lcrl=Ll,
         Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,
