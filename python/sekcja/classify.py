@@ -92,9 +92,8 @@ GLOBAL_NAMED = 1e-3
 # when their directions differ by less than this angle.
 _SAME_POINT = 1e-6
 _IN_LINE_DEG = 1.0
-# Directions of a space whose singular value falls below this fraction of
-# the largest are dropped (a space spanned twice over).
-_RANK = 1e-9
+# A frame field whose part outside G is below this fraction of it is in G.
+_NEAR = 1e-3
 
 
 class Classification(NamedTuple):
@@ -278,7 +277,8 @@ _HELD = {
 
 
 def _main_nodes(geo):
-    """The junctions that are main nodes (see the module's docstring)."""
+    """(the junctions that are main nodes, the plates that are rounded
+    corners); see the module's docstring."""
     main = set()
     for j, grp in enumerate(geo.junctions):
         ends = grp["ends"]
@@ -289,6 +289,7 @@ def _main_nodes(geo):
         if float(np.dot(a, b)) > -math.cos(math.radians(_IN_LINE_DEG)):
             main.add(j)
     # rounded corners: an arc between flat plates (or a free end)
+    corners = set()
     for k, curved in enumerate(geo.curved):
         if not curved:
             continue
@@ -297,20 +298,57 @@ def _main_nodes(geo):
             continue
         flanked = True
         for end in (0, 1):
-            ends = geo.junctions[geo.at[(k, end)]]["ends"]
-            if any(geo.curved[kk] for kk, _ in ends if kk != k):
+            others = [kk for kk, _ in geo.junctions[geo.at[(k, end)]]["ends"] if kk != k]
+            if not others or any(geo.curved[kk] for kk in others):
                 flanked = False
         if flanked:
+            corners.add(k)
             main.add(geo.at[(k, 0)])
             main.add(geo.at[(k, 1)])
-    return main
+    return main, corners
 
 
-def _walls(geo, main):
-    """The walls: [(node i, node j, [(plate, reversed)], length)] between
-    main nodes, each plate once; plates on a loop with no main node are in
-    no wall."""
-    walls, used = [], set()
+class _Topology:
+    """The main nodes of a section (a rounded corner's two ends are one
+    node, the corner moving with it as a rigid body), each with its
+    junctions and its place, and the walls between them."""
+
+    def __init__(self, geo):
+        main, self.corners = _main_nodes(geo)
+        parent = {j: j for j in main}
+
+        def root(j):
+            while parent[j] != j:
+                j = parent[j]
+            return j
+        for k in self.corners:
+            a, b = root(geo.at[(k, 0)]), root(geo.at[(k, 1)])
+            parent[max(a, b)] = min(a, b)
+        groups = {}
+        for j in sorted(main):
+            groups.setdefault(root(j), []).append(j)
+        self.nodes = [groups[r] for r in sorted(groups)]
+        self.node_of = {j: q for q, js in enumerate(self.nodes) for j in js}
+        self.at = [np.mean([geo.junctions[j]["at"] for j in js], axis=0) for js in self.nodes]
+        self.corner_node = {k: self.node_of[geo.at[(k, 0)]] for k in self.corners}
+        for k, q in self.corner_node.items():
+            # the sharp fold the corner rounds: where the flat plates' lines meet
+            a, b = geo.point(k, 0), geo.point(k, 1)
+            ta, tb = geo.t[k][:, 0], geo.t[k][:, -1]
+            m = np.array([ta, -tb]).T
+            if abs(np.linalg.det(m)) > 1e-9:
+                s, _ = np.linalg.solve(m, b - a)
+                self.at[q] = a + s * ta
+        self.walls = _walls(geo, main, self.corners)
+        self.free = [q for q, js in enumerate(self.nodes)
+                     if len(js) == 1 and len(geo.junctions[js[0]]["ends"]) == 1]
+
+
+def _walls(geo, main, corners=()):
+    """The walls: [(junction i, junction j, [(plate, reversed)], length)]
+    between main nodes, each plate once; plates on a loop with no main node
+    are in no wall, nor are rounded corners."""
+    walls, used = [], set(corners)
     for i in sorted(main):
         for k0, e0 in geo.junctions[i]["ends"]:
             if k0 in used:
@@ -335,7 +373,7 @@ def _walls(geo, main):
 # The spaces
 # ---------------------------------------------------------------------------
 
-def _orthonormal(a, against=None):
+def _orthonormal(a, against=None, tol=1e-7):
     """An orthonormal basis (columns) of the span of the columns of `a`, in
     the plain inner product, less what lies in the span of `against` (an
     orthonormal basis)."""
@@ -345,7 +383,7 @@ def _orthonormal(a, against=None):
     if against is not None and against.shape[1]:
         a = a - against @ (against.T @ a)
     u, sv, _ = np.linalg.svd(a, full_matrices=False)
-    return u[:, sv > 1e-7]
+    return u[:, sv > tol]
 
 
 def _null(a, n):
@@ -365,6 +403,7 @@ class _Spaces:
     def __init__(self, result):
         geo = _Geometry(result)
         self.geo = geo
+        self.topology = _Topology(geo)
         self.k = _wavenumber(result)
         self.sqw = np.sqrt(np.concatenate([geo.weight] * 3))
         rigid, self.names = self._rigid()
@@ -376,7 +415,9 @@ class _Spaces:
         # couples them by their warping alone); a global deformation with
         # no warping (the rotation of an angle about its heel) by the whole
         # field
-        span = _orthonormal(np.hstack([self.G, frames]))
+        # (a frame field within _NEAR of G is G's own, off by the small
+        # warping of a rounded corner that the frame takes as sharp)
+        span = np.hstack([self.G, _orthonormal(frames, self.G, _NEAR)])
         n = self.geo.npts
         h = np.full(3 * n, 1e-6)
         h[:n] = 1.0
@@ -389,23 +430,22 @@ class _Spaces:
 
     def _sampling(self):
         """The rows that read the fold lines' motion out of a field (u, ux,
-        uy): at every main node the warping and the translation (at a node
-        on one wall only its motion along the wall: across it is the wall's
-        own bending, unless the walls all meet at one node), and the whole
-        field on plates in no wall (a loop without folds); with the weight
-        of each row."""
-        geo, n = self.geo, self.geo.npts
-        main = sorted(_main_nodes(geo))
-        walls = _walls(geo, main)
-        inner = [j for j in main if len(geo.junctions[j]["ends"]) > 1]
+        uy): at every main node the warping and the translation (the mean
+        over the plate ends there; at a free end only its motion along its
+        wall, the swing across it being the wall's own bending, unless the
+        walls all meet at one node), and the whole field on plates in no
+        wall and no corner (a loop without folds); with the weight of each
+        row."""
+        geo, n, top = self.geo, self.geo.npts, self.topology
+        inner = [q for q in range(len(top.nodes)) if q not in top.free]
         rows, weights = [], []
         total = float(np.sum(geo.weight))
-        wn = total / max(1, len(main))
-        for j in main:
-            ends = geo.junctions[j]["ends"]
+        wn = total / max(1, len(top.nodes))
+        for q, js in enumerate(top.nodes):
+            ends = [end for j in js for end in geo.junctions[j]["ends"]]
             idx = [geo.index(k, e) for k, e in ends]
             dirs = [np.array([1.0, 0.0]), np.array([0.0, 1.0])]
-            if len(ends) == 1 and len(inner) != 1:
+            if q in top.free and len(inner) != 1:
                 k, e = ends[0]
                 dirs = [geo.t[k][:, 0 if e == 0 else -1]]
             r = np.zeros(3 * n)
@@ -418,9 +458,9 @@ class _Spaces:
                 r[[2 * n + i for i in idx]] = d[1] / len(idx)
                 rows.append(r)
                 weights.append(wn)
-        in_wall = {p for _, _, path, _ in walls for p, _ in path}
+        covered = {p for _, _, path, _ in top.walls for p, _ in path} | set(top.corners)
         for p in range(len(geo.x)):
-            if p in in_wall:
+            if p in covered:
                 continue
             for i in range(geo.first[p], geo.first[p + 1]):
                 for c in range(3):
@@ -545,124 +585,145 @@ class _Spaces:
     def _frames(self):
         """Fields (columns) of the space with no transverse membrane and no
         shear strain, warping linear between main nodes."""
-        geo, k, n = self.geo, self.k, self.geo.npts
-        main = sorted(_main_nodes(geo))
-        walls = [w for w in _walls(geo, main) if w[3] > 1e-9 * geo.extent]
+        geo, k, n, top = self.geo, self.k, self.geo.npts, self.topology
+        walls = [w for w in top.walls if w[3] > 1e-9 * geo.extent]
         if not walls:
             return np.zeros((3 * n, 0))
-        idx = {j: q for q, j in enumerate(main)}
-        m = len(main)
+        m = len(top.nodes)
         # unknowns per main node: U, dx, dy, theta
         nq = 4 * m
 
-        def U(j):
-            return 4 * idx[j]
+        def U(q):
+            return 4 * q
 
-        def D(j):
-            return 4 * idx[j] + 1
+        def D(q):
+            return 4 * q + 1
 
-        def T(j):
-            return 4 * idx[j] + 3
+        def T(q):
+            return 4 * q + 3
+
+        def moves(j):
+            """The 2 x nq map to the translation of junction j: its node's
+            (a rounded corner is small: its turn is left out of where the
+            walls' ends go, as a sharp fold has none)."""
+            q = top.node_of[j]
+            e = np.zeros((2, nq))
+            e[0, D(q)] = e[1, D(q) + 1] = 1.0
+            return e
 
         cons, K = [], np.zeros((nq, nq))
         field = np.zeros((3 * n, nq))
-        degree = {j: 0 for j in main}
+        degree = [0] * m
         chords = []
         for i, j, path, length in walls:
-            degree[i] += 1
-            degree[j] += 1
-            pi, pj = geo.junctions[i]["at"], geo.junctions[j]["at"]
+            qi, qj = top.node_of[i], top.node_of[j]
+            degree[qi] += 1
+            degree[qj] += 1
+            pi, pj = top.at[qi], top.at[qj]
             chord = pj - pi
+            flat = not any(geo.curved[p] for p, _ in path)
             c = float(np.hypot(*chord))
             if c <= 1e-9 * geo.extent:
                 continue
             t = chord / c
             nn = np.array([-t[1], t[0]])
-            chords.append((i, j, t, nn, c))
+            chords.append((qi, qj, nn))
+            ei_, ej_ = moves(i), moves(j)
             # no transverse stretch: both ends move alike along the wall
-            r = np.zeros(nq)
-            r[D(j)], r[D(j) + 1] = t
-            r[D(i)], r[D(i) + 1] = -t
-            cons.append(r)
+            cons.append(t @ ej_ - t @ ei_)
             # no shear: U_j - U_i = -k b V, V the motion along the wall
-            r = np.zeros(nq)
-            r[U(j)], r[U(i)] = 1.0, -1.0
-            r[D(i)] += k * length * t[0]
-            r[D(i) + 1] += k * length * t[1]
+            r = k * (c if flat else length) * (t @ ei_)
+            r[U(qj)] += 1.0
+            r[U(qi)] -= 1.0
             cons.append(r)
             # transverse bending of the wall: a beam of stiffness t^3
             tw = sum(geo.thick[p] * geo.s[p][-1] for p, _ in path) / length
-            ei = tw ** 3
-            ke = ei / c ** 3 * np.array([[12, 6 * c, -12, 6 * c], [6 * c, 4 * c * c, -6 * c, 2 * c * c],
-                                         [-12, -6 * c, 12, -6 * c], [6 * c, 2 * c * c, -6 * c, 4 * c * c]])
+            ke = tw ** 3 / c ** 3 * np.array([[12, 6 * c, -12, 6 * c], [6 * c, 4 * c * c, -6 * c, 2 * c * c],
+                                              [-12, -6 * c, 12, -6 * c], [6 * c, 2 * c * c, -6 * c, 4 * c * c]])
             tr = np.zeros((4, nq))
-            tr[0, D(i)], tr[0, D(i) + 1] = nn
-            tr[1, T(i)] = 1.0
-            tr[2, D(j)], tr[2, D(j) + 1] = nn
-            tr[3, T(j)] = 1.0
+            tr[0] = nn @ ei_
+            tr[1, T(qi)] = 1.0
+            tr[2] = nn @ ej_
+            tr[3, T(qj)] = 1.0
             K += tr.T @ ke @ tr
+            along = 0.5 * (t @ ei_ + t @ ej_)
             # the field along the wall
             offset = 0.0
             for p, rev in path:
-                s = geo.s[p]
-                pos = offset + (s[-1] - s if rev else s)
-                offset += float(s[-1])
+                sp = geo.s[p]
+                pos = offset + (sp[-1] - sp if rev else sp)
+                offset += float(sp[-1])
                 rows = np.arange(geo.first[p], geo.first[p + 1])
-                # the point's place along the chord
                 xi = np.clip(((geo.x[p] - pi[0]) * t[0] + (geo.y[p] - pi[1]) * t[1]) / c, 0.0, 1.0)
-                f = pos / length
-                field[rows, U(i)] += 1.0 - f
-                field[rows, U(j)] += f
+                f = xi if flat else pos / length
+                field[rows, U(qi)] += 1.0 - f
+                field[rows, U(qj)] += f
                 h1 = 1 - 3 * xi ** 2 + 2 * xi ** 3
                 h2 = c * (xi - 2 * xi ** 2 + xi ** 3)
                 h3 = 3 * xi ** 2 - 2 * xi ** 3
                 h4 = c * (-xi ** 2 + xi ** 3)
+                across = (np.outer(h1, tr[0]) + np.outer(h2, tr[1]) + np.outer(h3, tr[2])
+                          + np.outer(h4, tr[3]))
                 for comp, row0 in ((0, n), (1, 2 * n)):
-                    # along the wall: the ends' common motion (V t)
-                    field[row0 + rows, D(i)] += t[comp] * t[0] * 0.5
-                    field[row0 + rows, D(i) + 1] += t[comp] * t[1] * 0.5
-                    field[row0 + rows, D(j)] += t[comp] * t[0] * 0.5
-                    field[row0 + rows, D(j) + 1] += t[comp] * t[1] * 0.5
-                    # across it: the cubic of the ends' deflections and rotations
-                    field[row0 + rows, D(i)] += nn[comp] * nn[0] * h1
-                    field[row0 + rows, D(i) + 1] += nn[comp] * nn[1] * h1
-                    field[row0 + rows, T(i)] += nn[comp] * h2
-                    field[row0 + rows, D(j)] += nn[comp] * nn[0] * h3
-                    field[row0 + rows, D(j) + 1] += nn[comp] * nn[1] * h3
-                    field[row0 + rows, T(j)] += nn[comp] * h4
-        # supports: the held displacements of the main node at the edge
+                    field[row0 + rows] += t[comp] * along[None, :] + nn[comp] * across
+        # a rounded corner moves with its node as a rigid body
+        for p, q in top.corner_node.items():
+            rows = np.arange(geo.first[p], geo.first[p + 1])
+            rx, ry = geo.x[p] - top.at[q][0], geo.y[p] - top.at[q][1]
+            # its warping, shear-free: the node's, less k times the motion
+            # along the arc integrated from the fold (the sector about the
+            # fold, split evenly between the arc's ends)
+            sector = np.concatenate([[0.0], np.cumsum(0.5 * ((rx[:-1] + rx[1:]) * np.diff(ry)
+                                                            - (ry[:-1] + ry[1:]) * np.diff(rx)))])
+            sector -= 0.5 * sector[-1]
+            field[rows, U(q)] += 1.0
+            field[rows, D(q)] -= k * rx
+            field[rows, D(q) + 1] -= k * ry
+            field[rows, T(q)] -= k * sector
+            field[n + rows, D(q)] += 1.0
+            field[2 * n + rows, D(q) + 1] += 1.0
+            field[n + rows, T(q)] += -(geo.y[p] - top.at[q][1])
+            field[2 * n + rows, T(q)] += geo.x[p] - top.at[q][0]
+        # supports: the held displacements at the edge
         for j, name in geo.edges.items():
-            if j not in idx:
+            if j not in top.node_of:
                 continue
+            q = top.node_of[j]
             (kk, end), = geo.junctions[j]["ends"]
             t = geo.t[kk][:, 0 if end == 0 else -1]
             nn = np.array([-t[1], t[0]])
             for what in _HELD[name]:
-                r = np.zeros(nq)
                 if what == "u":
-                    r[U(j)] = 1.0
+                    r = np.zeros(nq)
+                    r[U(q)] = 1.0
                 elif what == "slope":
-                    r[T(j)] = 1.0
+                    r = np.zeros(nq)
+                    r[T(q)] = 1.0
                 else:
-                    d = t if what == "v" else nn
-                    r[D(j)], r[D(j) + 1] = d
+                    r = (t if what == "v" else nn) @ moves(j)
                 cons.append(r)
         C = np.array(cons) if cons else np.zeros((0, nq))
-        # slaves: every rotation, and the deflection of a node on one wall
-        slaves = []
-        for q in main:
+        # the frame takes no load: among the motions that keep the
+        # constraints and the fold lines' warping and translations (of a
+        # free end, its motion along its wall), it takes the one of least
+        # bending energy
+        reads = []
+        for q in range(m):
             e = np.zeros(nq)
-            e[T(q)] = 1.0
-            slaves.append(e)
-        for i, j, t, nn, c in chords:
-            for q in (i, j):
-                if degree[q] == 1:
+            e[U(q)] = 1.0
+            reads.append(e)
+            if degree[q] == 1 and q in top.free:
+                qi, qj, nn = next(ch for ch in chords if q in ch[:2])
+                e = np.zeros(nq)
+                e[D(q)], e[D(q) + 1] = nn[1], -nn[0]
+                reads.append(e)
+            else:
+                for d in (0, 1):
                     e = np.zeros(nq)
-                    e[D(q)], e[D(q) + 1] = nn
-                    slaves.append(e)
-        Es = np.array(slaves).T
-        S = Es @ _null(C @ Es, Es.shape[1])
-        N = _null(np.vstack([C, S.T @ K]), nq)
+                    e[D(q) + d] = 1.0
+                    reads.append(e)
+        V = _null(np.vstack([C, np.array(reads)]), nq)
+        N = _null(np.vstack([C, V.T @ K]), nq)
         return field @ N
 
     # -- one mode ----------------------------------------------------------

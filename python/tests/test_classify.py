@@ -105,6 +105,26 @@ def split_rhs(pieces):
     return Section.from_nodes(nodes, plates, **STEEL)
 
 
+def rounded_channel(r=4.0, t=2.0):
+    """The lipped channel 200 x 70 x 20 x 2 (centre lines to the sharp
+    folds) with every fold rounded to an arc of radius r, tangent to its
+    plates."""
+    path = [(70.0, 20.0), (70.0, 0.0), (0.0, 0.0), (0.0, 200.0), (70.0, 200.0), (70.0, 180.0)]
+    nodes, plates = [path[0]], []
+    for k in range(1, len(path) - 1):
+        p0, p1, p2 = path[k - 1], path[k], path[k + 1]
+        d0 = [(b - a) / math.dist(p0, p1) for a, b in zip(p0, p1)]
+        d1 = [(b - a) / math.dist(p1, p2) for a, b in zip(p1, p2)]
+        nodes.append((p1[0] - r * d0[0], p1[1] - r * d0[1]))
+        plates.append((len(nodes) - 2, len(nodes) - 1, t))
+        nodes.append((p1[0] + r * d1[0], p1[1] + r * d1[1]))
+        turn = d0[0] * d1[1] - d0[1] * d1[0]
+        plates.append((len(nodes) - 2, len(nodes) - 1, Plate(None, t, radius=math.copysign(r, turn))))
+    nodes.append(path[-1])
+    plates.append((len(nodes) - 2, len(nodes) - 1, t))
+    return Section.from_nodes(nodes, plates, **STEEL)
+
+
 def reversed_channel():
     """The lipped channel 200 x 70 x 20 x 2 with every plate run the other way."""
     s = channel()
@@ -122,6 +142,8 @@ CLOSED_FORMS = [
     pytest.param(channel, 600, "distortional", 0.8, id="channel-distortional-minimum"),
     pytest.param(channel, 150, "local", 0.999, id="channel-local-minimum"),
     pytest.param(tube_of_arcs, 25, "local", 0.99, id="tube-of-arcs-shell-mode"),
+    # a rounded fold is one fold: the web's buckle turns it without moving it
+    pytest.param(rounded_channel, 150, "local", 0.999, id="rounded-channel-local-minimum"),
 ]
 
 
@@ -146,6 +168,11 @@ SAME_MODE = [
                  id="rhs-flanges-in-8"),
     pytest.param(channel, reversed_channel, 600, id="channel-reversed"),
     pytest.param(channel, reversed_channel, 3000, id="channel-reversed-long"),
+    pytest.param(tube_of_arcs, lambda: tube_of_arcs(n=12), 25, id="tube-8-or-12-arcs-shell"),
+    pytest.param(lambda: tube_of_arcs(t=2.0), lambda: tube_of_arcs(t=2.0, n=12), 20000,
+                 id="tube-8-or-12-arcs-long"),
+    pytest.param(rounded_channel, lambda: rounded_channel().mirrored(), 150,
+                 id="rounded-channel-mirrored"),
 ]
 
 
