@@ -8,15 +8,14 @@
     >>> d = sekcja.classify.decompose(r)     # the global part by kind, too
     >>> d.global_parts, d.global_mode
 
-The mode is decomposed into three spaces of displacement fields of the
-section, built from its geometry by the mechanical criteria of the
-constrained finite strip method (Adany and Schafer), and the fractions are
-the squared lengths of its orthogonal projections on them.
+The mode is decomposed into spaces of displacement fields of the section,
+built from its geometry by the mechanical criteria of the constrained finite
+strip method (Adany and Schafer).
 
 The field.  At every point of the centre line the mode has a warping
 displacement u (along the member, varying as cos(k z)) and an in-plane
 displacement (varying as sin(k z)), k = m pi / L for m half-waves over L.
-Fields are compared in the norm of the whole cross-section, the integral of
+Fields are measured in the norm of the cross-section, the integral of
 t (u^2 + ux^2 + uy^2) over the centre line (each point weighted by the
 length of centre line it stands for): a plate split into several, or run the
 other way, or mirrored, gives the same norm.
@@ -24,45 +23,55 @@ other way, or mirrored, gives the same norm.
 Main nodes.  The fold lines: points where plates meet at an angle, where
 three or more plates meet, and the ends of plates at a free edge or a
 support.  Plates that meet in line, and arcs that meet tangentially, make no
-fold (a tube of tangent arcs has none); an arc that joins flat plates
-tangentially at both ends (a rounded corner, turning by ROUNDED_CORNER
-degrees or more) is a fold of its own, its two ends main nodes.  The plates
-between two main nodes are one wall.
+fold (a tube of tangent arcs has none).  An arc joined tangentially to flat
+plates at both ends and turning by ROUNDED_CORNER degrees or more (a rounded
+corner) is one fold, placed where the flat plates' lines meet; the arc moves
+with it as a rigid body.  The plates between two main nodes are one wall.
 
 Global space G: the four deformations of the rigid section: axial
 shortening, flexure about either principal axis (a translation, the warping
 of plane sections), torsion (a rotation about the shear centre, with Vlasov's
 sectorial warping of an open section; a closed cell warps as Bredt's shear
-flow lets it, which is the same definition carried over to a loop).  At a
-supported edge only the rigid motions that keep the support are kept.
+flow lets it, the one shear the rigid section has).  At a supported edge
+only the rigid motions that keep the support stay.
 
 Distortional space D: the fields with no transverse membrane strain and no
-in-plane shear strain whose warping is linear between main nodes: the
-warping at the main nodes is free; each wall then moves in its own
-direction by V = -(U_j - U_i) / (k b) (shear-free, no transverse stretch);
-the main nodes move as their walls' V demand (at a node of three or more
-walls this constrains the warping); the rotation of every main node and the
-deflection of a free end follow from the section as a plane frame of its
-walls (bending stiffness t^3) that takes no load: the walls bend as cubics
-between the main nodes.  D is what of that space is not in G.  A closed
-cell needs nothing more: the same criteria hold round a loop, and its
-rigid torsion, which they leave out, is in G.
+in-plane shear strain whose warping is linear between main nodes.  The
+warping at the main nodes is free; each wall then moves along itself by
+V = -(U_j - U_i) / (k b) (shear-free, no transverse stretch); the main
+nodes move as their walls' V demand (at a node of three or more walls, or
+round a closed cell, this constrains the warping); the rotation of every
+main node and the swing of a free end follow from the section as a plane
+frame of its walls (bending stiffness t^3) that takes no load, so the walls
+bend as cubics between the main nodes.  Of that space, D is what has its
+warping orthogonal to the warping of every global deformation (the member's
+stiffness couples the two through their warping alone); a global
+deformation that does not warp (an angle turning about its heel) is kept
+out by the whole field.  A closed cell needs no other rule: its rigid
+torsion, which the criteria leave out, is in G.
 
-Local (with "other") is the rest: plate bending with the fold lines in
-place, and the shear and transverse extension that G and D exclude.
+Local (with the "other" fields) is the rest: plate bending with the fold
+lines in place, and the shear and transverse stretching G and D exclude.
 
-The label is that of the largest fraction (ties: global, then
-distortional).  `decompose` also splits the global part into axial,
-flexural (about the major axis 1 and the minor axis 2) and torsional parts
-and names the global mode: "flexural (major axis)", "flexural (minor axis)",
-"torsional" or "flexural-torsional" (the torsional share of the flexural and
-torsional parts between TORSION_SHARE and 1 - TORSION_SHARE).
+The parts.  The mode's G and D parts are fitted to the motion of its fold
+lines: the warping and the translation at every main node (at a free end
+only its motion along its wall, the swing across it being the wall's own
+bending, unless the walls all meet at one node), and the whole field on a
+loop without main nodes.  Plate bending that leaves the fold lines in place
+is thus local and nothing else.  The fractions are the squared norms of the
+G part, the D part and the rest, over their sum; the label is the largest
+(ties: global, then distortional).
+
+`decompose` also splits the global part into axial, flexural (about the
+major axis 1 and the minor axis 2) and torsional parts and names the global
+mode: "flexural (major axis)", "flexural (minor axis)", "torsional" (the
+shear centre at the centroid) or "flexural-torsional" (a torsional share of
+the flexural and torsional parts above TORSION_SHARE).
 
 A section whose walls all meet at one point (an angle, a plain tee, a
-cruciform) warps little in torsion: its rotation about that point is the
-rigid rotation of every leg about it, global here; the design strength
-(sekcja.dsm) counts it as the legs' local buckling, as AISI's commentary
-does.
+cruciform) hardly warps in torsion: its rotation about that point, the
+legs turning about the heel, is global here (rigid), and the design
+strength (sekcja.dsm) counts it once, in Pcre.
 """
 
 import math
@@ -181,7 +190,7 @@ class _Geometry:
 
     def __init__(self, result):
         from types import SimpleNamespace
-        from .plot import section_geometry
+        from .geometry import section_geometry
         sec = result.section
         # the geometry of a mode that is all v (unit tangents), then all w
         unit = []
@@ -728,7 +737,7 @@ class _Spaces:
 
     # -- one mode ----------------------------------------------------------
     def decompose(self, result) -> Decomposition:
-        geo, n = self.geo, self.geo.npts
+        geo = self.geo
         u = np.concatenate([np.asarray(pm.states[0], dtype=float) for pm in result.mode])
         v = np.concatenate([np.asarray(pm.states[1], dtype=float) for pm in result.mode])
         w = np.concatenate([np.asarray(pm.states[4], dtype=float) for pm in result.mode])
@@ -779,3 +788,7 @@ class _Spaces:
         else:
             name = "flexural (minor axis)"
         return parts, name
+
+
+# sekcja.classify is the function; its decomposition goes with it
+classify.decompose = decompose

@@ -188,7 +188,6 @@ def _mode_list(section, length, n, highest=None):
     """[(critical stress, label)] of the n lowest modes of `section` at the
     half-wavelength `length` (one half-wave; fewer where fewer are found up to
     `highest`, default HIGHEST, times the lowest), lowest first."""
-    from .classify import classify
     from .section import buckle
     highest = HIGHEST if highest is None else highest
     if _counted(buckle):
@@ -235,7 +234,6 @@ def _counted_modes(section, length, n, highest):
     """_mode_list by buckle(modes=n): the n lowest loads at once, and the mode
     of each higher one from a window that holds it alone (from halfway
     between it and the one below, to just above it)."""
-    from .classify import classify
     from .section import buckle
     r = buckle(section, length, modes=n)
     if not r.ok:
@@ -864,7 +862,7 @@ def _bending_modulus(result):
     fibre that yields first (the largest stress, compression or tension).
     ValueError for a pattern that is not pure bending (it carries an axial
     force) or has no compression."""
-    from .plot import section_geometry
+    from .geometry import section_geometry
     sec = result.section
     smax = max(max(float(p.stress[0]), float(p.stress[1])) for p in sec.plates)
     smin = min(min(float(p.stress[0]), float(p.stress[1])) for p in sec.plates)
