@@ -152,8 +152,9 @@ def decompose(result) -> Decomposition:
     return _spaces(result).decompose(result)
 
 
-# The spaces of the last few (section, wavenumber) pairs: a signature curve
-# classifies many modes of one section, from several threads.
+# The spaces of the last few sections, each at its last few wavenumbers: a
+# signature curve classifies many modes of one section, from several
+# threads.
 _SPACES = {}
 _SPACES_KEPT = 16
 _SPACES_LOCK = threading.Lock()
@@ -165,17 +166,16 @@ def _wavenumber(result):
 
 
 def _spaces(result):
-    key = (id(result.section), _wavenumber(result))
+    key = id(result.section)
     with _SPACES_LOCK:
         hit = _SPACES.get(key)
-    if hit is not None and hit[0] is result.section:
-        return hit[1]
-    spaces = _Spaces(result)
-    with _SPACES_LOCK:
-        while len(_SPACES) >= _SPACES_KEPT:
-            _SPACES.pop(next(iter(_SPACES)))
-        _SPACES[key] = (result.section, spaces)
-    return spaces
+    if hit is None or hit[0] is not result.section:
+        hit = (result.section, _Spaces(result))
+        with _SPACES_LOCK:
+            while len(_SPACES) >= _SPACES_KEPT:
+                _SPACES.pop(next(iter(_SPACES)))
+            _SPACES[key] = hit
+    return hit[1].at(_wavenumber(result))
 
 
 # ---------------------------------------------------------------------------
@@ -406,36 +406,34 @@ def _null(a, n):
 
 
 class _Spaces:
-    """The orthonormal bases of G and D (weighted fields, columns) of one
-    section at one wavenumber, and the pieces of G for the global parts."""
+    """The pieces of a section's spaces that do not depend on the
+    wavenumber: the geometry, the rigid and the frame fields with their
+    warping per unit k (the warping of every G and D field is k times a
+    function of the section alone), the rows that read the fold lines."""
 
     def __init__(self, result):
         geo = _Geometry(result)
         self.geo = geo
         self.topology = _Topology(geo)
-        self.k = _wavenumber(result)
+        self.k = 1.0
         self.sqw = np.sqrt(np.concatenate([geo.weight] * 3))
-        rigid, self.names = self._rigid()
-        self.rigid = rigid * self.sqw[:, None]
-        self.G = _orthonormal(self.rigid)
-        frames = self._frames() * self.sqw[:, None]
-        # D: the fields of the span whose warping is orthogonal to the
-        # warping of every global deformation (the stiffness of the member
-        # couples them by their warping alone); a global deformation with
-        # no warping (the rotation of an angle about its heel) by the whole
-        # field
-        # (a frame field within _NEAR of G is G's own, off by the small
-        # warping of a rounded corner that the frame takes as sharp)
-        span = np.hstack([self.G, _orthonormal(frames, self.G, _NEAR)])
-        n = self.geo.npts
-        h = np.full(3 * n, 1e-6)
-        h[:n] = 1.0
-        self.D = span @ _null((self.G.T * h) @ span, span.shape[1])
-        self.basis = np.hstack([self.G, self.D])
+        self.rigid1, self.names = self._rigid()
+        self.frames1 = self._frames()
         self.sample, self.row_weight = self._sampling()
-        # the fit of the G and D fields to the fold lines' motion
-        a = (self.sample @ (self.basis / self.sqw[:, None])) * self.row_weight[:, None]
-        self.fit = np.linalg.pinv(a, rcond=1e-10) * self.row_weight[None, :]
+        self._at = {}
+        self._lock = threading.Lock()
+
+    def at(self, k):
+        """The bases of G and D at the wavenumber k (kept for the next mode)."""
+        with self._lock:
+            hit = self._at.get(k)
+        if hit is None:
+            hit = _AtK(self, k)
+            with self._lock:
+                while len(self._at) >= _SPACES_KEPT:
+                    self._at.pop(next(iter(self._at)))
+                self._at[k] = hit
+        return hit
 
     def _sampling(self):
         """The rows that read the fold lines' motion out of a field (u, ux,
@@ -735,7 +733,36 @@ class _Spaces:
         N = _null(np.vstack([C, V.T @ K]), nq)
         return field @ N
 
-    # -- one mode ----------------------------------------------------------
+
+
+class _AtK:
+    """The orthonormal bases of G and D (weighted fields, columns) of one
+    section at one wavenumber, the fit of both to the fold lines' motion,
+    and the pieces of G for the global parts."""
+
+    def __init__(self, shape, k):
+        n = shape.geo.npts
+        self.geo, self.sqw, self.sample = shape.geo, shape.sqw, shape.sample
+        self.names, self.centroid, self.shear_centre = shape.names, shape.centroid, shape.shear_centre
+        warp = np.ones(3 * n)
+        warp[:n] = k
+        self.rigid = shape.rigid1 * (warp * self.sqw)[:, None]
+        self.G = _orthonormal(self.rigid)
+        frames = shape.frames1 * (warp * self.sqw)[:, None]
+        # D: the fields of the span whose warping is orthogonal to the
+        # warping of every global deformation (the stiffness of the member
+        # couples them by their warping alone); a global deformation with
+        # no warping (the rotation of an angle about its heel) by the whole
+        # field.  A frame field within _NEAR of G is G's own, off by the
+        # small warping of a rounded corner that the frame takes as sharp.
+        span = np.hstack([self.G, _orthonormal(frames, self.G, _NEAR)])
+        h = np.full(3 * n, 1e-6)
+        h[:n] = 1.0
+        self.D = span @ _null((self.G.T * h) @ span, span.shape[1])
+        self.basis = np.hstack([self.G, self.D])
+        a = (self.sample @ (self.basis / self.sqw[:, None])) * shape.row_weight[:, None]
+        self.fit = np.linalg.pinv(a, rcond=1e-10) * shape.row_weight[None, :]
+
     def decompose(self, result) -> Decomposition:
         geo = self.geo
         u = np.concatenate([np.asarray(pm.states[0], dtype=float) for pm in result.mode])
