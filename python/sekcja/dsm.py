@@ -617,7 +617,7 @@ def _gapless(curve):
     first = int(np.argmax(ok))
     if first:
         notes.append(f"curve: at half-wavelengths below {curve.lengths[first]:g} the analysis "
-                     "found no buckling load (its steps are too long for them); the curve starts there")
+                     "found no buckling load; the curve starts there")
         curve = Curve(curve.lengths[first:], curve.stresses[first:], curve.labels[first:],
                       None if curve.fractions is None else curve.fractions[first:])
         ok = ok[first:]
@@ -761,6 +761,15 @@ def _global_mode(section, L, stress, classical, notes, what, scale):
     return name, value
 
 
+def _classical_name(g):
+    """The name of the mode that gives beam theory's lowest load."""
+    for value, name in ((g.flexural_minor, "flexural (minor axis)"),
+                        (g.flexural_major, "flexural (major axis)"), (g.torsional, "torsional")):
+        if abs(g.lowest - value) <= 1e-6 * value:
+            return name
+    return "flexural-torsional"
+
+
 def _strengths(yielding, global_load, local_load, distortional_load, global_formula,
                distortional_formula):
     """The three strengths (the distortional one left out when its load is
@@ -843,7 +852,11 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
     strengths, governs = _strengths(Py, Pcre, A * fl, None if fd is None else A * fd,
                                     global_compression, distortional_compression)
     Pne = strengths["global"].value
-    mode, beam_value = _global_mode(section, L, Pcre / A, classical, notes, "Pcre", A)
+    if classical is not None and Pcre == classical.lowest:
+        # beam theory's load stands in: its mode is beam theory's
+        mode, beam_value = _classical_name(classical), classical.lowest
+    else:
+        mode, beam_value = _global_mode(section, L, Pcre / A, classical, notes, "Pcre", A)
     return Compression(
         section=section, length=L, fy=fy, A=A, Py=Py, Pcrl=A * fl, Lcrl=Ll,
         Pcrd=None if fd is None else A * fd, Lcrd=Ld, Pcre=Pcre, Pne=Pne,

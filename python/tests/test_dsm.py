@@ -349,6 +349,20 @@ def test_pcre_is_the_flexural_torsional_mode_not_the_distortional_one():
     for L, beam in ((300, 1806803.0), (500, 651406.0)):
         c = dsm.compression(s, L, 450)
         assert c.Pcre == pytest.approx(beam, rel=1e-3)
+        assert c.Pcre_mode == "flexural-torsional" and c.Pcre_classical == pytest.approx(beam, rel=1e-3)
+
+
+def test_the_global_modes_behind_pcre_and_mcre_are_named():
+    # the channel 200 x 70 x 20 x 2: flexural-torsional at 3000 mm, minor-axis
+    # flexure at 20 000 mm; in bending lateral-torsional, near beam theory
+    s = sections.lipped_channel(200, 70, 20, 2, **_STEEL)
+    assert dsm.compression(s, 3000, 350).Pcre_mode == "flexural-torsional"
+    c = dsm.compression(s, 20000, 350)
+    assert c.Pcre_mode == "flexural (minor axis)"
+    assert c.Pcre == pytest.approx(c.classical.flexural_minor, rel=1e-3)
+    b = dsm.bending(sections.lipped_channel(200, 70, 20, 2, load="bending", **_STEEL), 3000, 350)
+    assert b.Mcre_mode == "lateral-torsional"
+    assert b.Mcre == pytest.approx(b.Mcre_classical, rel=0.015)
 
 
 def test_pn_does_not_rise_as_the_member_grows():
