@@ -32,18 +32,31 @@ def _chain(result, heading):
 def section_geometry(result, heading=0.0):
     """Undeformed and displaced points of every plate, in section units.
 
-    The chain starts at the origin heading `heading` degrees from the +x axis
-    (counter-clockwise) and turns
-    counter-clockwise by each positive junction angle; a plate of positive
-    radius bends the same way.  (The half box of analyse() is drawn as
-    before: from (A/2, 0) leftwards, the web along x = 0 up to y = B.)
-    A section between nodes (Section.from_nodes) that is branched or closed
-    is drawn where its nodes are, and so is a chain with nodes when
-    `heading` is None; each plate runs from its first node to its second.
-    Returns a list of (x, y, ux, uy) per plate: the undeformed points of the
-    modelled part and the mode's displacement there (in-plane displacement
-    along the plate, deflection normal to it, positive towards the side a
-    positive angle turns the chain: to the left of the plate's direction)."""
+    Parameters
+    ----------
+    result : BucklingResult or Result
+        A result of `sekcja.buckle` or of `sekcja.analyse` that holds a mode.
+    heading : float or None, optional
+        Direction of the first plate, degrees counter-clockwise from +x.  The
+        chain starts at the origin and turns counter-clockwise by each positive
+        junction angle; a plate of positive radius bends the same way.  None
+        draws a section with nodes where its nodes are, as a branched or closed
+        section always is (each plate from its first node to its second).  The
+        half box of `sekcja.analyse` is drawn from (A/2, 0) leftwards, the web
+        along x = 0 up to y = B.
+
+    Returns
+    -------
+    list of tuple
+        ``(x, y, ux, uy)`` per plate: the undeformed points of the modelled part
+        and the mode's displacement there (in-plane displacement along the plate,
+        deflection normal to it, positive to the left of the plate's direction).
+
+    Raises
+    ------
+    ValueError
+        When the analysis stopped before the buckling mode was found.
+    """
     if result.mode is None:
         raise ValueError("the analysis stopped before the buckling mode was found")
     s = getattr(result, "section", None)
