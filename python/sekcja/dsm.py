@@ -13,33 +13,34 @@ of the section and turns each into a strength:
   strip's lowest global mode lies above it, its global mode mixed with
   distortion and labelled so).
 
-The formulas, with Py = A fy:
+The formulas, with Py = A fy::
 
-Compression
-    global:       lc = sqrt(Py/Pcre);
-                  Pne = 0.658^(lc^2) Py          for lc <= 1.5,
-                  Pne = 0.877 Py / lc^2          above;
-    local:        ll = sqrt(Pne/Pcrl);
-                  Pnl = Pne                      for ll <= 0.776,
-                  Pnl = (1 - 0.15 r) r Pne,      r = (Pcrl/Pne)^0.4, above;
-    distortional: ld = sqrt(Py/Pcrd);
-                  Pnd = Py                       for ld <= 0.561,
-                  Pnd = (1 - 0.25 r) r Py,       r = (Pcrd/Py)^0.6, above;
-    Pn = min(Pne, Pnl, Pnd).
+  Compression
+      global:       lc = sqrt(Py/Pcre);
+                    Pne = 0.658^(lc^2) Py          for lc <= 1.5,
+                    Pne = 0.877 Py / lc^2          above;
+      local:        ll = sqrt(Pne/Pcrl);
+                    Pnl = Pne                      for ll <= 0.776,
+                    Pnl = (1 - 0.15 r) r Pne,      r = (Pcrl/Pne)^0.4, above;
+      distortional: ld = sqrt(Py/Pcrd);
+                    Pnd = Py                       for ld <= 0.561,
+                    Pnd = (1 - 0.25 r) r Py,       r = (Pcrd/Py)^0.6, above;
+      Pn = min(Pne, Pnl, Pnd).
 
-Bending (lateral-torsional global buckling, Fcre = Mcre/Sf, Fy = fy;
-Sf to the extreme compression fibre, Sfy to the fibre that yields first,
-compression or tension, both about the axis the load bends the section
-about; My = Sfy Fy)
-    global:       Fn = Fy                               for Fcre >= 2.78 Fy,
-                  Fn = (10/9) Fy (1 - 10 Fy / (36 Fcre))  for 0.56 Fy <= Fcre < 2.78 Fy,
-                  Fn = Fcre                             for Fcre < 0.56 Fy;
-                  Mne = Sf Fn, at most My;
-    local:        as for compression, with Mne and Mcrl;
-    distortional: ld = sqrt(My/Mcrd);
-                  Mnd = My                       for ld <= 0.673,
-                  Mnd = (1 - 0.22 r) r My,       r = (Mcrd/My)^0.5, above;
-    Mn = min(Mne, Mnl, Mnd).
+Sf is the elastic section modulus to the extreme compression fibre and Sfy
+to the fibre that yields first, compression or tension, both about the axis
+the load bends the section about; My = Sfy Fy::
+
+  Bending (lateral-torsional global buckling, Fcre = Mcre/Sf, Fy = fy)
+      global:       Fn = Fy                               for Fcre >= 2.78 Fy,
+                    Fn = (10/9) Fy (1 - 10 Fy / (36 Fcre))  for 0.56 Fy <= Fcre < 2.78 Fy,
+                    Fn = Fcre                             for Fcre < 0.56 Fy;
+                    Mne = Sf Fn, at most My;
+      local:        as for compression, with Mne and Mcrl;
+      distortional: ld = sqrt(My/Mcrd);
+                    Mnd = My                       for ld <= 0.673,
+                    Mnd = (1 - 0.22 r) r My,       r = (Mcrd/My)^0.5, above;
+      Mn = min(Mne, Mnl, Mnd).
 
 No resistance factor is applied (phi = 1, Omega = 1).  The method as
 implemented leaves out holes, the inelastic reserve beyond first yield, and
@@ -346,17 +347,18 @@ class GlobalLoads(NamedTuple):
     """Classical buckling loads of a pin-ended member of length L (thin-walled
     beam theory, principal axes 1 major and 2 minor, shear centre offset
     (u0, v0) from the centroid along them, r0^2 = (I1 + I2)/A + u0^2 + v0^2,
-    G = E / (2 (1 + nu))):
+    G = E / (2 (1 + nu)))::
 
-    flexural_major  pi^2 E I1 / L^2
-    flexural_minor  pi^2 E I2 / L^2
-    torsional       (G J + pi^2 E Iw / L^2) / r0^2
-    lowest          the lowest root P of the coupled equation
-                    r0^2 (P - P1)(P - P2)(P - Pt) - u0^2 P^2 (P - P2) - v0^2 P^2 (P - P1) = 0,
-                    which is the flexural-torsional load of a singly symmetric
-                    section, (P1 + Pt - sqrt((P1 + Pt)^2 - 4 b P1 Pt)) / (2 b),
-                    b = 1 - (u0/r0)^2 with the symmetry along axis 1, and the
-                    least of the three of a doubly symmetric one."""
+      flexural_major  pi^2 E I1 / L^2
+      flexural_minor  pi^2 E I2 / L^2
+      torsional       (G J + pi^2 E Iw / L^2) / r0^2
+      lowest          the lowest root P of the coupled equation
+                      r0^2 (P - P1)(P - P2)(P - Pt) - u0^2 P^2 (P - P2) - v0^2 P^2 (P - P1) = 0,
+                      which is the flexural-torsional load of a singly symmetric
+                      section, (P1 + Pt - sqrt((P1 + Pt)^2 - 4 b P1 Pt)) / (2 b),
+                      b = 1 - (u0/r0)^2 with the symmetry along axis 1, and the
+                      least of the three of a doubly symmetric one.
+    """
     flexural_major: float
     flexural_minor: float
     torsional: float
