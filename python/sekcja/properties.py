@@ -42,7 +42,9 @@ _W = 0.5 * _GAUSS[1]
 
 @dataclass(frozen=True)
 class Properties:
-    """Centre-line properties of a thin-walled section (units of the nodes)::
+    """Centre-line properties of a thin-walled section.
+
+    In the units of the nodes, field by field::
 
         area: sum of b t.
         centroid: (xc, yc).
