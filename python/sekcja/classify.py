@@ -137,16 +137,65 @@ class Decomposition:
 
 
 def classify(result) -> Classification:
-    """Labels the buckling mode of `result` (of sekcja.buckle) "local",
-    "distortional" or "global" with the fractions of the three spaces; see
-    the module's docstring.  Raises ValueError when the result has no mode."""
+    """Labels the buckling mode of `result` "local", "distortional" or "global".
+
+    The mode is decomposed into the spaces of the constrained finite strip
+    method (Adany and Schafer), built from the section's geometry: global,
+    the four deformations of the rigid section with their warping;
+    distortional, the shear-free fields without transverse stretch whose
+    warping is linear between the fold lines, the section bending as a
+    plane frame between them; local, the rest.  The parts are fitted to
+    the motion of the fold lines, so plate bending that leaves them in
+    place is local alone.  Folds are where plates meet at an angle, where
+    three or more meet, and free or supported ends; plates in line and
+    tangent arcs make none, a rounded corner makes one.
+
+    Parameters
+    ----------
+    result : BucklingResult
+        A result of `sekcja.buckle` that holds a mode.
+
+    Returns
+    -------
+    Classification
+        ``label``, the largest of the three fractions (ties: global, then
+        distortional), and ``fractions``, {"local", "distortional",
+        "global"}: the squared norms (the integral of t (u^2 + ux^2 + uy^2)
+        over the centre line) of the three parts over their sum.
+
+    Raises
+    ------
+    ValueError
+        When the result has no mode, or the mode does not move the section.
+    """
     return decompose(result).classification()
 
 
 def decompose(result) -> Decomposition:
-    """The decomposition of the buckling mode of `result` (see the module's
-    docstring).  Raises ValueError when the result has no mode or the mode
-    does not move the section."""
+    """The decomposition of the buckling mode of `result` into the global,
+    distortional and local spaces (see the module sekcja.classify).
+
+    Parameters
+    ----------
+    result : BucklingResult
+        A result of `sekcja.buckle` that holds a mode.
+
+    Returns
+    -------
+    Decomposition
+        ``label`` and ``fractions`` as `sekcja.classify` gives them;
+        ``global_parts``, the global part split into "axial", "flexural 1"
+        (about the major principal axis), "flexural 2" and "torsional"
+        (about the shear centre), adding up to 1; ``global_mode``, its name:
+        "flexural (major axis)", "flexural (minor axis)", "torsional",
+        "flexural-torsional" or "axial" (None below a global fraction of
+        0.001, or where a support mixes the rigid motions).
+
+    Raises
+    ------
+    ValueError
+        When the result has no mode, or the mode does not move the section.
+    """
     if getattr(result, "mode", None) is None:
         raise ValueError("the analysis stopped before the buckling mode was found: nothing to classify")
     return _spaces(result).decompose(result)
