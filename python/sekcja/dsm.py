@@ -538,6 +538,11 @@ class Compression:
     Pcre_mode: Optional[str] = None
     Pcre_classical: Optional[float] = None
 
+    @property
+    def global_mode(self) -> Optional[str]:
+        """The name of the global mode that gives Pcre (Pcre_mode)."""
+        return self.Pcre_mode
+
 
 @dataclass(frozen=True)
 class Bending:
@@ -572,6 +577,11 @@ class Bending:
     notes: Tuple[str, ...]
     Mcre_mode: Optional[str] = None
     Mcre_classical: Optional[float] = None
+
+    @property
+    def global_mode(self) -> Optional[str]:
+        """The name of the global mode that gives Mcre (Mcre_mode)."""
+        return self.Mcre_mode
 
 
 def _refined(section):
@@ -731,11 +741,12 @@ BY_FRACTION = 0.25
 CLASSICAL_NOTE = 0.05
 
 
-def _global_mode(section, L, stress, classical, notes, what, scale):
+def _global_mode(section, L, stress, classical, notes, what, scale, bending=False):
     """(name, beam theory's value) of the global mode at L whose critical
     stress (at the extreme compression fibre, per unit of the section's own
-    stress) is `stress`, from its decomposition; a note where the two differ
-    by more than CLASSICAL_NOTE.  `classical`: GlobalLoads (compression), a
+    stress) is `stress`, from its decomposition (in `bending` a twisting
+    mode is lateral-torsional); a note where the two differ by more than
+    CLASSICAL_NOTE.  `classical`: GlobalLoads (compression), a
     stress (bending: the lateral-torsional moment over Sf) or None."""
     from .classify import decompose
     from .section import buckle
@@ -747,6 +758,8 @@ def _global_mode(section, L, stress, classical, notes, what, scale):
         rk = buckle(section, L, window=(x * (1.0 - 1e-4), x * (1.0 + 1e-4), 2e-4 * x))
         if rk.ok:
             name = decompose(rk).global_mode
+    if bending and name in ("torsional", "flexural-torsional"):
+        name = "lateral-torsional"
     if classical is None:
         return name, None
     if isinstance(classical, GlobalLoads):
@@ -963,9 +976,7 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
                                     lambda _, m: global_bending(Sf * fy, m, cap=My),
                                     distortional_bending)
     Mne = strengths["global"].value
-    mode, beam_value = _global_mode(section, L, fe / smax, beam, notes, "Mcre", Sf)
-    if mode in ("torsional", "flexural-torsional"):
-        mode = "lateral-torsional"
+    mode, beam_value = _global_mode(section, L, fe / smax, beam, notes, "Mcre", Sf, bending=True)
     return Bending(
         section=section, length=L, fy=fy, Sf=Sf, Sfy=Sfy, My=My, Mcrl=Sf * fl, Lcrl=Ll,
         Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,
