@@ -846,14 +846,17 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         section, L, fy, 1.0, modes, threads, "load",
         beam=None if classical is None else classical.lowest / A)
     notes += more
-    if math.isfinite(fe) and classical is not None and A * fe > (1.0 + CLASSICAL_NOTE) * classical.lowest:
-        # the global mode at this length mixes with the distortional one and
-        # is labelled by it: the lowest mode labelled global lies higher
-        Pcre = classical.lowest
+    cap = None if classical is None else (1.0 + CLASSICAL_NOTE) * classical.lowest
+    if math.isfinite(fe) and cap is not None and A * fe > cap:
+        # the strip's lowest global mode lies well above the rigid section's:
+        # the member's global mode has mixed with distortion at this length
+        # (and is labelled by it), or the walls' own stiffness holds a short
+        # member; no more than beam theory's load, by a few per cent, is taken
+        Pcre = cap
         notes.append(f"global: the lowest mode labelled global at the member's length, "
-                     f"{A * fe:.6g}, lies above beam theory's flexural-torsional load "
-                     f"{classical.lowest:.6g} (its global mode mixes with distortion there): Pcre "
-                     "is beam theory's")
+                     f"{A * fe:.6g}, lies more than {100 * CLASSICAL_NOTE:g} % above beam theory's "
+                     f"flexural-torsional load {classical.lowest:.6g}: Pcre is taken "
+                     f"{100 * CLASSICAL_NOTE:g} % above beam theory's")
     elif math.isfinite(fe):
         Pcre = A * fe
     elif classical is not None:
@@ -867,7 +870,7 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
     strengths, governs = _strengths(Py, Pcre, A * fl, None if fd is None else A * fd,
                                     global_compression, distortional_compression)
     Pne = strengths["global"].value
-    if classical is not None and Pcre == classical.lowest:
+    if classical is not None and Pcre in (classical.lowest, cap):
         # beam theory's load stands in: its mode is beam theory's
         mode, beam_value = _classical_name(classical), classical.lowest
     else:

@@ -365,9 +365,21 @@ def test_the_global_modes_behind_pcre_and_mcre_are_named():
     assert b.Mcre == pytest.approx(b.Mcre_classical, rel=0.015)
 
 
-def test_pn_does_not_rise_as_the_member_grows():
-    s = sections.lipped_channel(100, 80, 12, 1.2, **_STEEL)
-    pn = [dsm.compression(s, L, 450).Pn for L in (300, 500, 800, 1200, 2000)]
+FALLING = [
+    # the channel's Pcre from beam theory (300, 500), capped at it (800), the strip's
+    pytest.param(lambda: sections.lipped_channel(100, 80, 12, 1.2, **_STEEL), 450,
+                 (300, 500, 800, 1200, 2000), id="lipped-channel"),
+    # the angle's flexural-torsional mode lies above beam theory's at short
+    # lengths (the legs' own bending), capped 5 % above it up to about 450 mm
+    pytest.param(lambda: sections.angle(60, 60, 2, **_STEEL), 350, (300, 400, 450, 500, 600),
+                 id="equal-angle"),
+]
+
+
+@pytest.mark.parametrize("make, fy, lengths", FALLING)
+def test_pn_does_not_rise_as_the_member_grows(make, fy, lengths):
+    s = make()
+    pn = [dsm.compression(s, L, fy).Pn for L in lengths]
     assert all(b <= a * (1 + 1e-9) for a, b in zip(pn, pn[1:])), pn
 
 
