@@ -975,11 +975,22 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
     if not math.isfinite(fe):
         raise ValueError(f"no mode at the member's length up to {FARTHEST:g} times the lowest "
                          f"({MAX_MODES} at most) is global")
+    if beam is not None and fe > (1.0 + CLASSICAL_NOTE) * beam:
+        # as for a column: at most a few per cent above beam theory
+        notes.append(f"global: the lowest mode labelled global at the member's length, "
+                     f"{Sf * fe:.6g}, lies more than {100 * CLASSICAL_NOTE:g} % above beam theory's "
+                     f"lateral-torsional moment {Sf * beam:.6g}: Mcre is taken "
+                     f"{100 * CLASSICAL_NOTE:g} % above beam theory's")
+        fe = (1.0 + CLASSICAL_NOTE) * beam
     strengths, governs = _strengths(My, Sf * fe, Sf * fl, None if fd is None else Sf * fd,
                                     lambda _, m: global_bending(Sf * fy, m, cap=My),
                                     distortional_bending)
     Mne = strengths["global"].value
-    mode, beam_value = _global_mode(section, L, fe / smax, beam, notes, "Mcre", Sf, bending=True)
+    if beam is not None and fe in (beam, (1.0 + CLASSICAL_NOTE) * beam):
+        # beam theory's moment stands in: its mode is beam theory's
+        mode, beam_value = "lateral-torsional", Sf * beam
+    else:
+        mode, beam_value = _global_mode(section, L, fe / smax, beam, notes, "Mcre", Sf, bending=True)
     return Bending(
         section=section, length=L, fy=fy, Sf=Sf, Sfy=Sfy, My=My, Mcrl=Sf * fl, Lcrl=Ll,
         Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,
