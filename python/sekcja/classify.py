@@ -64,7 +64,7 @@ G part, the D part and the rest, over their sum; the label is the largest
 
 `decompose` also splits the global part into axial, flexural (about the
 major axis 1 and the minor axis 2) and torsional parts and names the global
-mode: "flexural (major axis)", "flexural (minor axis)", "torsional" (the
+mode: "flexural about the major axis", "flexural about the minor axis", "torsional" (the
 shear centre at the centroid) or "flexural-torsional" (a torsional share of
 the flexural and torsional parts above TORSION_SHARE).
 
@@ -121,8 +121,8 @@ class Decomposition:
         the major principal axis), "flexural 2" (the minor) and "torsional"
         (a rotation about the shear centre), fractions adding up to 1 (all
         0 when the mode has no global part).
-    global_mode: the name of the global part: "flexural (major axis)",
-        "flexural (minor axis)", "torsional", "flexural-torsional" or "axial";
+    global_mode: the name of the global part: "flexural about the major axis",
+        "flexural about the minor axis", "torsional", "flexural-torsional" or "axial";
         None when the global fraction is below GLOBAL_NAMED (0.001) or the
         section is held at an edge (its rigid motions are mixed by the
         supports).
@@ -187,7 +187,7 @@ def decompose(result) -> Decomposition:
         ``global_parts``, the global part split into "axial", "flexural 1"
         (about the major principal axis), "flexural 2" and "torsional"
         (about the shear centre), adding up to 1; ``global_mode``, its name:
-        "flexural (major axis)", "flexural (minor axis)", "torsional",
+        "flexural about the major axis", "flexural about the minor axis", "torsional",
         "flexural-torsional" or "axial" (None below a global fraction of
         0.001, or where a support mixes the rigid motions).
 
@@ -694,8 +694,10 @@ class _Spaces:
             cons.append(r)
             # transverse bending of the wall: a beam of stiffness t^3
             tw = sum(geo.thick[p] * geo.s[p][-1] for p, _ in path) / length
-            ke = tw ** 3 / c ** 3 * np.array([[12, 6 * c, -12, 6 * c], [6 * c, 4 * c * c, -6 * c, 2 * c * c],
-                                              [-12, -6 * c, 12, -6 * c], [6 * c, 2 * c * c, -6 * c, 4 * c * c]])
+            ke = tw ** 3 / c ** 3 * np.array([[12, 6 * c, -12, 6 * c],
+                                              [6 * c, 4 * c * c, -6 * c, 2 * c * c],
+                                              [-12, -6 * c, 12, -6 * c],
+                                              [6 * c, 2 * c * c, -6 * c, 4 * c * c]])
             tr = np.zeros((4, nq))
             tr[0] = nn @ ei_
             tr[1, T(qi)] = 1.0
@@ -860,9 +862,9 @@ class _AtK:
         elif share > TORSION_SHARE:
             name = "flexural-torsional"
         elif parts["flexural 1"] >= parts["flexural 2"]:
-            name = "flexural (major axis)"
+            name = "flexural about the major axis"
         else:
-            name = "flexural (minor axis)"
+            name = "flexural about the minor axis"
         return parts, name
 
 

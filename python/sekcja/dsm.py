@@ -512,9 +512,9 @@ class Compression:
     `notes` says where a value was not a branch's minimum and why.  Pcrd,
     Lcrd and Pnd are None when no distortional mode was found (Pn is then
     the least of the other two).  `Pcre_mode` names the global mode that
-    gives Pcre, from its decomposition ("flexural (major axis)", "flexural
-    (minor axis)", "torsional", "flexural-torsional"; None where it could
-    not be named), and `Pcre_classical` is beam theory's load of that mode
+    gives Pcre, from its decomposition ("flexural about the major axis",
+    "flexural about the minor axis", "torsional", "flexural-torsional"; None
+    where it could not be named), and `Pcre_classical` is beam theory's load of that mode
     (classical.lowest for a flexural-torsional one)."""
     section: object
     length: float
@@ -552,8 +552,8 @@ class Bending:
     the fibre that yields first (compression or tension); My = Sfy fy;
     Mcrl, Mcrd, Mcre the buckling moments; Mne (Sf Fn, at most My), Mnl,
     Mnd, Mn the strengths.  The curve holds the stress at the extreme
-    compression fibre.  `Mcre_mode` names the global mode ("flexural
-    (major axis)", "flexural (minor axis)" or "lateral-torsional") and
+    compression fibre.  `Mcre_mode` names the global mode ("flexural about
+    the major axis", "flexural about the minor axis" or "lateral-torsional") and
     `Mcre_classical` is beam theory's lateral-torsional moment, where it
     holds."""
     section: object
@@ -657,7 +657,9 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     if where in ("none", "start"):
         pick = _by_fraction(curve, "local", lengths[0], min(L, size))
         if pick is not None and pick[2] >= BY_FRACTION:
-            notes.append(f"local: the branch has no distinct minimum ({'no mode is labelled local' if where == 'none' else 'it rises from the shortest half-wavelength of the curve'}); "
+            why = ("no mode is labelled local" if where == "none"
+                   else "it rises from the shortest half-wavelength of the curve")
+            notes.append(f"local: the branch has no distinct minimum ({why}); "
                          f"the mode of the largest local fraction ({pick[2]:.2f}) at half-wavelengths "
                          f"up to the section's largest dimension, {size:g}, is taken, at {pick[1]:g}")
             fl, Ll, where = pick[0], pick[1], "fraction"
@@ -674,7 +676,9 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     if where in ("none", "start"):
         pick = _by_fraction(curve, "distortional", min(size, L), L)
         if pick is not None and pick[2] >= BY_FRACTION:
-            notes.append(f"distortional: the branch has no distinct minimum ({'no mode is labelled distortional' if where == 'none' else 'it rises from the shortest half-wavelength where it appears'}); "
+            why = ("no mode is labelled distortional" if where == "none"
+                   else "it rises from the shortest half-wavelength where it appears")
+            notes.append(f"distortional: the branch has no distinct minimum ({why}); "
                          f"the mode of the largest distortional fraction ({pick[2]:.2f}) at "
                          f"half-wavelengths from the section's largest dimension, {size:g}, to the "
                          f"member's length is taken, at {pick[1]:g}")
@@ -763,8 +767,8 @@ def _global_mode(section, L, stress, classical, notes, what, scale, bending=Fals
     if classical is None:
         return name, None
     if isinstance(classical, GlobalLoads):
-        value = {"flexural (major axis)": classical.flexural_major,
-                 "flexural (minor axis)": classical.flexural_minor,
+        value = {"flexural about the major axis": classical.flexural_major,
+                 "flexural about the minor axis": classical.flexural_minor,
                  "torsional": classical.torsional}.get(name, classical.lowest)
     else:
         value = classical * scale
@@ -778,8 +782,8 @@ def _global_mode(section, L, stress, classical, notes, what, scale, bending=Fals
 
 def _classical_name(g):
     """The name of the mode that gives beam theory's lowest load."""
-    for value, name in ((g.flexural_minor, "flexural (minor axis)"),
-                        (g.flexural_major, "flexural (major axis)"), (g.torsional, "torsional")):
+    for value, name in ((g.flexural_minor, "flexural about the minor axis"),
+                        (g.flexural_major, "flexural about the major axis"), (g.torsional, "torsional")):
         if abs(g.lowest - value) <= 1e-6 * value:
             return name
     return "flexural-torsional"

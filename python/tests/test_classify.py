@@ -202,7 +202,7 @@ def test_the_antisymmetric_distortional_mode_is_not_global():
 
 
 GLOBAL_MODES = [
-    pytest.param(i_section, 5000, "flexural (minor axis)", id="I-flexural"),
+    pytest.param(i_section, 5000, "flexural about the minor axis", id="I-flexural"),
     pytest.param(channel, 3000, "flexural-torsional", id="channel-flexural-torsional"),
     pytest.param(lambda: sections.angle(60, 60, 2, **STEEL), 500, "flexural-torsional",
                  id="angle-rotation-about-heel"),

@@ -358,7 +358,7 @@ def test_the_global_modes_behind_pcre_and_mcre_are_named():
     s = sections.lipped_channel(200, 70, 20, 2, **_STEEL)
     assert dsm.compression(s, 3000, 350).Pcre_mode == "flexural-torsional"
     c = dsm.compression(s, 20000, 350)
-    assert c.Pcre_mode == "flexural (minor axis)"
+    assert c.Pcre_mode == "flexural about the minor axis"
     assert c.Pcre == pytest.approx(c.classical.flexural_minor, rel=1e-3)
     b = dsm.bending(sections.lipped_channel(200, 70, 20, 2, load="bending", **_STEEL), 3000, 350)
     assert b.Mcre_mode == "lateral-torsional"
@@ -484,3 +484,14 @@ def test_every_gap_in_a_curve_is_noted():
     text = " ".join(c.notes)
     for L in missing:
         assert f"{L:g}" in text
+
+
+def test_a_branch_without_a_minimum_takes_the_mode_of_its_largest_fraction():
+    # the tube 100 x 200 x 2: no mode is labelled distortional, but one at
+    # long half-wavelengths distorts the section by a good part (0.43)
+    c = dsm.compression(sections.rhs(100, 200, 2, 2, 2, **_STEEL), 1500, 350)
+    assert any("largest distortional fraction" in n for n in c.notes)
+    assert 200 <= c.Lcrd <= 1500
+    i = int(np.argmin(abs(c.curve.lengths - c.Lcrd)))
+    assert np.isclose(c.Pcrd / c.A, c.curve.stresses[i], rtol=1e-12).any()
+    assert c.Pnd == c.Py   # far above the squash load: no distortional reduction
