@@ -6,33 +6,41 @@ of the section and turns each into a strength:
 - local buckling (Pcrl, Mcrl): the minimum of the local branch of the
   signature curve;
 - distortional buckling (Pcrd, Mcrd): the minimum of the distortional branch;
-- global buckling of the member (Pcre, Mcre): the lowest global mode at the
-  member's length, simply supported ends, one half-wave.
+- global buckling of the member (Pcre, Mcre): the lowest mode whose
+  decomposition (sekcja.classify) is global at the member's length, simply
+  supported ends, one half-wave, checked against beam theory (a note where
+  they differ by more than CLASSICAL_NOTE; beam theory's load where the
+  strip's lowest global mode lies above it, its global mode mixed with
+  distortion and labelled so).
 
-The formulas, with Py = A fy (My = Sf fy):
+The formulas, with Py = A fy::
 
-Compression
-    global:       lc = sqrt(Py/Pcre);
-                  Pne = 0.658^(lc^2) Py          for lc <= 1.5,
-                  Pne = 0.877 Py / lc^2          above;
-    local:        ll = sqrt(Pne/Pcrl);
-                  Pnl = Pne                      for ll <= 0.776,
-                  Pnl = (1 - 0.15 r) r Pne,      r = (Pcrl/Pne)^0.4, above;
-    distortional: ld = sqrt(Py/Pcrd);
-                  Pnd = Py                       for ld <= 0.561,
-                  Pnd = (1 - 0.25 r) r Py,       r = (Pcrd/Py)^0.6, above;
-    Pn = min(Pne, Pnl, Pnd).
+  Compression
+      global:       lc = sqrt(Py/Pcre);
+                    Pne = 0.658^(lc^2) Py          for lc <= 1.5,
+                    Pne = 0.877 Py / lc^2          above;
+      local:        ll = sqrt(Pne/Pcrl);
+                    Pnl = Pne                      for ll <= 0.776,
+                    Pnl = (1 - 0.15 r) r Pne,      r = (Pcrl/Pne)^0.4, above;
+      distortional: ld = sqrt(Py/Pcrd);
+                    Pnd = Py                       for ld <= 0.561,
+                    Pnd = (1 - 0.25 r) r Py,       r = (Pcrd/Py)^0.6, above;
+      Pn = min(Pne, Pnl, Pnd).
 
-Bending (lateral-torsional global buckling, Fcre = Mcre/Sf, Fy = fy)
-    global:       Fn = Fy                               for Fcre >= 2.78 Fy,
-                  Fn = (10/9) Fy (1 - 10 Fy / (36 Fcre))  for 0.56 Fy <= Fcre < 2.78 Fy,
-                  Fn = Fcre                             for Fcre < 0.56 Fy;
-                  Mne = Sf Fn;
-    local:        as for compression, with Mne and Mcrl;
-    distortional: ld = sqrt(My/Mcrd);
-                  Mnd = My                       for ld <= 0.673,
-                  Mnd = (1 - 0.22 r) r My,       r = (Mcrd/My)^0.5, above;
-    Mn = min(Mne, Mnl, Mnd).
+Sf is the elastic section modulus to the extreme compression fibre and Sfy
+to the fibre that yields first, compression or tension, both about the axis
+the load bends the section about; My = Sfy Fy::
+
+  Bending (lateral-torsional global buckling, Fcre = Mcre/Sf, Fy = fy)
+      global:       Fn = Fy                               for Fcre >= 2.78 Fy,
+                    Fn = (10/9) Fy (1 - 10 Fy / (36 Fcre))  for 0.56 Fy <= Fcre < 2.78 Fy,
+                    Fn = Fcre                             for Fcre < 0.56 Fy;
+                    Mne = Sf Fn, at most My;
+      local:        as for compression, with Mne and Mcrl;
+      distortional: ld = sqrt(My/Mcrd);
+                    Mnd = My                       for ld <= 0.673,
+                    Mnd = (1 - 0.22 r) r My,       r = (Mcrd/My)^0.5, above;
+      Mn = min(Mne, Mnl, Mnd).
 
 No resistance factor is applied (phi = 1, Omega = 1).  The method as
 implemented leaves out holes, the inelastic reserve beyond first yield, and
@@ -104,16 +112,25 @@ def distortional_compression(Py, Pcrd) -> Strength:
     return Strength((1.0 - 0.25 * r) * r * Py, lam, "slender: lambda_d > 0.561")
 
 
-def global_bending(My, Mcre) -> Strength:
-    """Mne from the yield moment My = Sf fy and the lateral-torsional buckling
-    moment Mcre (Fcre/Fy = Mcre/My; the slenderness given is sqrt(My/Mcre))."""
+def global_bending(My, Mcre, cap=None) -> Strength:
+    """Mne from the moment My = Sf fy at which the extreme compression fibre
+    yields and the lateral-torsional buckling moment Mcre (Fcre/Fy =
+    Mcre/My; the slenderness given is sqrt(My/Mcre)), at most `cap` (the
+    first-yield moment Sfy fy, where a tension fibre yields first)."""
     My, Mcre = _positive(My=My, Mcre=Mcre)
+    if cap is not None:
+        cap, = _positive(cap=cap)
+        s = global_bending(My, Mcre)
+        if s.value > cap:
+            return Strength(cap, s.slenderness, s.branch + "; at most the first-yield moment Sfy Fy")
+        return s
     ratio = Mcre / My   # Fcre / Fy
     lam = math.sqrt(My / Mcre)
     if ratio >= 2.78:
         return Strength(My, lam, "no lateral-torsional reduction: Fcre >= 2.78 Fy")
     if ratio >= 0.56:
-        return Strength(10.0 / 9.0 * My * (1.0 - 10.0 / (36.0 * ratio)), lam,
+        # at most My: the formula passes it by 9e-5 just below 2.78 Fy
+        return Strength(min(My, 10.0 / 9.0 * My * (1.0 - 10.0 / (36.0 * ratio))), lam,
                         "inelastic: 0.56 Fy <= Fcre < 2.78 Fy")
     return Strength(Mcre, lam, "elastic: Fcre < 0.56 Fy")
 
@@ -159,6 +176,7 @@ class Curve:
     lengths: np.ndarray
     stresses: np.ndarray
     labels: Tuple[Tuple[str, ...], ...]
+    fractions: Optional[np.ndarray] = None
 
     def branch(self, label) -> np.ndarray:
         """The lowest stress labelled `label` at each length (nan: none)."""
@@ -171,7 +189,6 @@ def _mode_list(section, length, n, highest=None):
     """[(critical stress, label)] of the n lowest modes of `section` at the
     half-wavelength `length` (one half-wave; fewer where fewer are found up to
     `highest`, default HIGHEST, times the lowest), lowest first."""
-    from .classify import classify
     from .section import buckle
     highest = HIGHEST if highest is None else highest
     if _counted(buckle):
@@ -179,7 +196,7 @@ def _mode_list(section, length, n, highest=None):
     r = buckle(section, length)
     if not r.ok:
         return []
-    out = [(r.critical_stress, classify(r).label)]
+    out = [(r.critical_stress, _kind(r))]
     per_unit = r.critical_stress / r.load_parameter
     x = r.load_parameter
     top = highest * x
@@ -191,8 +208,21 @@ def _mode_list(section, length, n, highest=None):
         if not r.ok:
             break
         x = r.load_parameter
-        out.append((x * per_unit, classify(r).label))
+        out.append((x * per_unit, _kind(r)))
     return out
+
+
+class _Kind(str):
+    """A mode's label that keeps the fractions behind it."""
+    fractions = None
+
+
+def _kind(r):
+    from .classify import classify
+    c = classify(r)
+    k = _Kind(c.label)
+    k.fractions = c.fractions
+    return k
 
 
 def _counted(buckle) -> bool:
@@ -205,14 +235,13 @@ def _counted_modes(section, length, n, highest):
     """_mode_list by buckle(modes=n): the n lowest loads at once, and the mode
     of each higher one from a window that holds it alone (from halfway
     between it and the one below, to just above it)."""
-    from .classify import classify
     from .section import buckle
     r = buckle(section, length, modes=n)
     if not r.ok:
         return []
     xs = [x for x in r.load_parameters if x is not None and math.isfinite(x)]
     stresses = list(r.critical_stresses)[:len(xs)]
-    out = [(stresses[0], classify(r).label)]
+    out = [(stresses[0], _kind(r))]
     for k in range(1, len(xs)):
         if xs[k] > highest * xs[0]:
             break
@@ -221,7 +250,7 @@ def _counted_modes(section, length, n, highest):
             continue
         lo, hi = 0.5 * (xs[k - 1] + xs[k]), xs[k] * (1.0 + 1e-6)
         rk = buckle(section, length, window=(lo, hi, hi - lo))
-        out.append((stresses[k], classify(rk).label if rk.ok else ""))
+        out.append((stresses[k], _kind(rk) if rk.ok else ""))
     return out
 
 
@@ -236,12 +265,15 @@ def _curve(section, lengths, n, scale, threads=None) -> Curve:
     else:
         rows = [_mode_list(section, L, n) for L in lengths]
     stresses = np.full((len(lengths), n), np.nan)
+    fractions = np.full((len(lengths), n, len(_KINDS)), np.nan)
     labels = []
     for i, row in enumerate(rows):
-        for k, (v, _) in enumerate(row):
+        for k, (v, name) in enumerate(row):
             stresses[i, k] = scale * v
-        labels.append(tuple(name for _, name in row) + ("",) * (n - len(row)))
-    return Curve(np.asarray(lengths, dtype=float), stresses, tuple(labels))
+            if getattr(name, "fractions", None) is not None:
+                fractions[i, k] = [name.fractions[key] for key in _KINDS]
+        labels.append(tuple(str(name) for _, name in row) + ("",) * (n - len(row)))
+    return Curve(np.asarray(lengths, dtype=float), stresses, tuple(labels), fractions)
 
 
 def _lowest(rows, label, scale):
@@ -290,21 +322,43 @@ def _branch_minimum(section, curve, label, n, scale):
     return float(ys[k]), float(np.exp(xs[k])), "minimum"
 
 
+_KINDS = ("local", "distortional", "global")
+
+
+def _by_fraction(curve, label, lo, hi):
+    """(stress, half-wavelength, fraction) of the mode whose `label`
+    fraction is the largest among the curve's modes at half-wavelengths
+    from lo to hi, or None."""
+    if curve.fractions is None:
+        return None
+    j = _KINDS.index(label)
+    best = None
+    for i, L in enumerate(curve.lengths):
+        if not lo * (1 - 1e-9) <= L <= hi * (1 + 1e-9):
+            continue
+        for k in range(curve.stresses.shape[1]):
+            f = curve.fractions[i, k, j]
+            if np.isfinite(f) and np.isfinite(curve.stresses[i, k]) and (best is None or f > best[2]):
+                best = (float(curve.stresses[i, k]), float(L), float(f))
+    return best
+
+
 class GlobalLoads(NamedTuple):
     """Classical buckling loads of a pin-ended member of length L (thin-walled
     beam theory, principal axes 1 major and 2 minor, shear centre offset
     (u0, v0) from the centroid along them, r0^2 = (I1 + I2)/A + u0^2 + v0^2,
-    G = E / (2 (1 + nu))):
+    G = E / (2 (1 + nu)))::
 
-    flexural_major  pi^2 E I1 / L^2
-    flexural_minor  pi^2 E I2 / L^2
-    torsional       (G J + pi^2 E Iw / L^2) / r0^2
-    lowest          the lowest root P of the coupled equation
-                    r0^2 (P - P1)(P - P2)(P - Pt) - u0^2 P^2 (P - P2) - v0^2 P^2 (P - P1) = 0,
-                    which is the flexural-torsional load of a singly symmetric
-                    section, (P1 + Pt - sqrt((P1 + Pt)^2 - 4 b P1 Pt)) / (2 b),
-                    b = 1 - (u0/r0)^2 with the symmetry along axis 1, and the
-                    least of the three of a doubly symmetric one."""
+      flexural_major  pi^2 E I1 / L^2
+      flexural_minor  pi^2 E I2 / L^2
+      torsional       (G J + pi^2 E Iw / L^2) / r0^2
+      lowest          the lowest root P of the coupled equation
+                      r0^2 (P - P1)(P - P2)(P - Pt) - u0^2 P^2 (P - P2) - v0^2 P^2 (P - P1) = 0,
+                      which is the flexural-torsional load of a singly symmetric
+                      section, (P1 + Pt - sqrt((P1 + Pt)^2 - 4 b P1 Pt)) / (2 b),
+                      b = 1 - (u0/r0)^2 with the symmetry along axis 1, and the
+                      least of the three of a doubly symmetric one.
+    """
     flexural_major: float
     flexural_minor: float
     torsional: float
@@ -312,23 +366,27 @@ class GlobalLoads(NamedTuple):
 
 
 def classical_global(section, length) -> GlobalLoads:
-    """The classical global buckling loads of `section` (isotropic, open, one
-    material) as a pin-ended member of `length`, from sekcja.properties."""
+    """The classical global buckling loads of `section` (isotropic, one
+    material) as a pin-ended member of `length`, from sekcja.properties.  A
+    closed section takes Bredt's torsion constant, no warping constant and
+    its shear centre at the centroid."""
     from .properties import properties
     E, nu = _material(section)
     L = _length(length)
     p = properties(section)
-    if p.shear_centre is None or p.Iw is None:
-        raise ValueError("the section is closed: no warping constant of an open section")
+    # a closed section: Bredt's J, warping left out, the shear centre taken
+    # at the centroid (exact for the doubly symmetric tube and cells)
+    sc = p.shear_centre if p.shear_centre is not None else p.centroid
+    Iw = p.Iw if p.Iw is not None else 0.0
     th = math.radians(p.angle)
-    dx, dy = p.shear_centre[0] - p.centroid[0], p.shear_centre[1] - p.centroid[1]
+    dx, dy = sc[0] - p.centroid[0], sc[1] - p.centroid[1]
     u0 = dx * math.cos(th) + dy * math.sin(th)
     v0 = -dx * math.sin(th) + dy * math.cos(th)
     r02 = (p.I1 + p.I2) / p.area + u0 * u0 + v0 * v0
     G = E / (2.0 * (1.0 + nu))
     k = math.pi ** 2 * E / (L * L)
     P1, P2 = k * p.I1, k * p.I2
-    Pt = (G * p.J + k * p.Iw) / r02
+    Pt = (G * p.J + k * Iw) / r02
     # r0^2 (P-P1)(P-P2)(P-Pt) - u0^2 P^2 (P-P2) - v0^2 P^2 (P-P1), by powers of P
     coef = [r02 - u0 * u0 - v0 * v0,
             -r02 * (P1 + P2 + Pt) + u0 * u0 * P2 + v0 * v0 * P1,
@@ -350,8 +408,9 @@ def classical_lateral_torsional(section, length) -> float:
     from .properties import properties
     g = classical_global(section, length)
     p = properties(section)
+    sc = p.shear_centre if p.shear_centre is not None else p.centroid
     th = math.radians(p.angle)
-    dx, dy = p.shear_centre[0] - p.centroid[0], p.shear_centre[1] - p.centroid[1]
+    dx, dy = sc[0] - p.centroid[0], sc[1] - p.centroid[1]
     u0 = dx * math.cos(th) + dy * math.sin(th)
     v0 = -dx * math.sin(th) + dy * math.cos(th)
     size = math.sqrt((p.I1 + p.I2) / p.area)
@@ -424,6 +483,12 @@ def _lengths(section, length):
     SHORTEST times the widest plate up to the member's length."""
     widest = max(float(p.width) for p in section.plates)
     start = SHORTEST * widest
+    if section.angles is None:
+        # a closed or branched section: its narrowest wall buckles first at
+        # the shortest half-wavelengths
+        from .properties import properties
+        if properties(section).cells:
+            start = SHORTEST * min(float(p.width) for p in section.plates)
     if length <= start:
         raise ValueError(f"length = {length:g} is shorter than the local half-wavelength: the "
                          f"signature curve starts at {start:g} ({SHORTEST:g} times the widest plate)")
@@ -442,10 +507,15 @@ class Compression:
     and `governs` its label ("global", "local" or "distortional"; on a tie
     the first of these).  `strengths` holds each strength with its slenderness
     and the branch of its formula; `classical` the classical global loads of
-    the member (None for a closed section); `curve` the signature curve
-    behind the values; `notes` says where a value was not a branch's minimum
-    and why.  Pcrd, Lcrd and Pnd are None when no distortional mode was found
-    (Pn is then the least of the other two)."""
+    the member (a closed section's with Bredt's J, no warping and its shear
+    centre at the centroid); `curve` the signature curve behind the values;
+    `notes` says where a value was not a branch's minimum and why.  Pcrd,
+    Lcrd and Pnd are None when no distortional mode was found (Pn is then
+    the least of the other two).  `Pcre_mode` names the global mode that
+    gives Pcre, from its decomposition ("flexural about the major axis",
+    "flexural about the minor axis", "torsional", "flexural-torsional"; None
+    where it could not be named), and `Pcre_classical` is beam theory's load of that mode
+    (classical.lowest for a flexural-torsional one)."""
     section: object
     length: float
     fy: float
@@ -465,19 +535,32 @@ class Compression:
     classical: Optional[GlobalLoads]
     curve: Curve
     notes: Tuple[str, ...]
+    Pcre_mode: Optional[str] = None
+    Pcre_classical: Optional[float] = None
+
+    @property
+    def global_mode(self) -> Optional[str]:
+        """The name of the global mode that gives Pcre (Pcre_mode)."""
+        return self.Pcre_mode
 
 
 @dataclass(frozen=True)
 class Bending:
-    """The direct strength method for a beam (moments), as Compression:
-    My = Sf fy with Sf the elastic section modulus to the extreme compression
-    fibre of the section's own bending stress pattern; Mcrl, Mcrd, Mcre the
-    buckling moments; Mne, Mnl, Mnd, Mn the strengths.  The curve holds the
-    stress at the extreme compression fibre."""
+    """The direct strength method for a beam (moments), as Compression: Sf
+    and Sfy the elastic section moduli, about the axis the section's own
+    stress pattern bends it about, to the extreme compression fibre and to
+    the fibre that yields first (compression or tension); My = Sfy fy;
+    Mcrl, Mcrd, Mcre the buckling moments; Mne (Sf Fn, at most My), Mnl,
+    Mnd, Mn the strengths.  The curve holds the stress at the extreme
+    compression fibre.  `Mcre_mode` names the global mode ("flexural about
+    the major axis", "flexural about the minor axis" or "lateral-torsional") and
+    `Mcre_classical` is beam theory's lateral-torsional moment, where it
+    holds."""
     section: object
     length: float
     fy: float
     Sf: float
+    Sfy: float
     My: float
     Mcrl: float
     Lcrl: float
@@ -492,6 +575,68 @@ class Bending:
     strengths: Dict[str, Strength]
     curve: Curve
     notes: Tuple[str, ...]
+    Mcre_mode: Optional[str] = None
+    Mcre_classical: Optional[float] = None
+
+    @property
+    def global_mode(self) -> Optional[str]:
+        """The name of the global mode that gives Mcre (Mcre_mode)."""
+        return self.Mcre_mode
+
+
+def _refined(section):
+    """A closed section with its wider walls split in line into pieces about
+    as wide as its narrowest wall (MAX_PLATES plates at most), so that the
+    short half-wavelengths of the narrow walls' local buckling are within
+    the steps' reach; a node in line changes no label (see
+    sekcja.classify).  Any other section as it is."""
+    from .properties import properties
+    from .section import Plate, Section
+    if section.angles is not None or not properties(section).cells:
+        return section
+    if any(float(p.radius) for p in section.plates):
+        return section
+    widths = [float(p.width) for p in section.plates]
+    target = min(widths)
+    while sum(math.ceil(w / target - 1e-9) for w in widths) > _sekcja.MAX_PLATES:
+        target *= 1.25
+    nodes = [tuple(map(float, v)) for v in section.nodes]
+    plates = []
+    for (i, j), p, w in zip(section.connectivity, section.plates, widths):
+        m = max(1, math.ceil(w / target - 1e-9))
+        (x0, y0), (x1, y1) = nodes[i], nodes[j]
+        s0, s1 = (float(v) for v in p.stress)
+        ids = [i]
+        for q in range(1, m):
+            nodes.append((x0 + (x1 - x0) * q / m, y0 + (y1 - y0) * q / m))
+            ids.append(len(nodes) - 1)
+        ids.append(j)
+        for q in range(m):
+            stress = (s0 + (s1 - s0) * q / m, s0 + (s1 - s0) * (q + 1) / m)
+            plates.append((ids[q], ids[q + 1], Plate(None, p.thickness, stress=stress, E=p.E, nu=p.nu)))
+    if len(plates) == len(section.plates):
+        return section
+    return Section.from_nodes(nodes, plates, E=section.E, nu=section.nu)
+
+
+def _gapless(curve):
+    """The curve without the leading lengths where the analysis found no
+    mode, and the notes that say where it found none."""
+    ok = np.isfinite(curve.stresses[:, 0])
+    notes = []
+    if not ok.any():
+        return curve, notes
+    first = int(np.argmax(ok))
+    if first:
+        notes.append(f"curve: at half-wavelengths below {curve.lengths[first]:g} the analysis "
+                     "found no buckling load; the curve starts there")
+        curve = Curve(curve.lengths[first:], curve.stresses[first:], curve.labels[first:],
+                      None if curve.fractions is None else curve.fractions[first:])
+        ok = ok[first:]
+    if not ok.all():
+        gaps = ", ".join(f"{v:g}" for v in curve.lengths[~ok])
+        notes.append(f"curve: no buckling load found at the half-wavelengths {gaps}")
+    return curve, notes
 
 
 def _critical(section, L, fy, scale, modes, threads, what, beam=None):
@@ -500,9 +645,24 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     with the notes on how each was taken.  `beam`: beam theory's global
     buckling stress at the extreme fibre, when known."""
     lengths = _lengths(section, L)
-    curve = _curve(section, lengths, modes, scale, threads)
-    notes = []
+    section = _refined(section)
+    curve, notes = _gapless(_curve(section, lengths, modes, scale, threads))
+    lengths = curve.lengths
+    # the standard's characteristic half-wavelengths: local buckling at
+    # most the section's largest dimension, distortional buckling longer
+    from .properties import properties
+    xmin, xmax, ymin, ymax = properties(section).extent
+    size = max(xmax - xmin, ymax - ymin)
     fl, Ll, where = _branch_minimum(section, curve, "local", modes, scale)
+    if where in ("none", "start"):
+        pick = _by_fraction(curve, "local", lengths[0], min(L, size))
+        if pick is not None and pick[2] >= BY_FRACTION:
+            why = ("no mode is labelled local" if where == "none"
+                   else "it rises from the shortest half-wavelength of the curve")
+            notes.append(f"local: the branch has no distinct minimum ({why}); "
+                         f"the mode of the largest local fraction ({pick[2]:.2f}) at half-wavelengths "
+                         f"up to the section's largest dimension, {size:g}, is taken, at {pick[1]:g}")
+            fl, Ll, where = pick[0], pick[1], "fraction"
     if where == "none":
         raise ValueError(f"no local mode among the {modes} lowest at any half-wavelength from "
                          f"{lengths[0]:g} to {L:g}: the local buckling {what} is not defined")
@@ -513,6 +673,16 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
         notes.append(f"local: the branch rises from the shortest half-wavelength of the curve, "
                      f"{Ll:g}; its value there is taken")
     fd, Ld, where = _branch_minimum(section, curve, "distortional", modes, scale)
+    if where in ("none", "start"):
+        pick = _by_fraction(curve, "distortional", min(size, L), L)
+        if pick is not None and pick[2] >= BY_FRACTION:
+            why = ("no mode is labelled distortional" if where == "none"
+                   else "it rises from the shortest half-wavelength where it appears")
+            notes.append(f"distortional: the branch has no distinct minimum ({why}); "
+                         f"the mode of the largest distortional fraction ({pick[2]:.2f}) at "
+                         f"half-wavelengths from the section's largest dimension, {size:g}, to the "
+                         f"member's length is taken, at {pick[1]:g}")
+            fd, Ld, where = pick[0], pick[1], "fraction"
     if where == "none":
         fd = Ld = None
         notes.append(f"distortional: no mode among the {modes} lowest at any half-wavelength up "
@@ -564,6 +734,59 @@ def _global_near(section, L, stress):
     if r.ok and classify(r).label == "global":
         return r.critical_stress
     return None
+
+
+#: Where a branch has no distinct minimum, the mode of the largest fraction
+#: of its kind stands in for it when that fraction is at least this.
+BY_FRACTION = 0.25
+
+#: Beam theory and the strip's global load differing by more than this
+#: fraction earn a note.
+CLASSICAL_NOTE = 0.05
+
+
+def _global_mode(section, L, stress, classical, notes, what, scale, bending=False):
+    """(name, beam theory's value) of the global mode at L whose critical
+    stress (at the extreme compression fibre, per unit of the section's own
+    stress) is `stress`, from its decomposition (in `bending` a twisting
+    mode is lateral-torsional); a note where the two differ by more than
+    CLASSICAL_NOTE.  `classical`: GlobalLoads (compression), a
+    stress (bending: the lateral-torsional moment over Sf) or None."""
+    from .classify import decompose
+    from .section import buckle
+    name = None
+    r = buckle(section, L)
+    if r.ok and r.critical_stress:
+        per_unit = r.critical_stress / r.load_parameter
+        x = stress / per_unit
+        rk = buckle(section, L, window=(x * (1.0 - 1e-4), x * (1.0 + 1e-4), 2e-4 * x))
+        if rk.ok:
+            name = decompose(rk).global_mode
+    if bending and name in ("torsional", "flexural-torsional"):
+        name = "lateral-torsional"
+    if classical is None:
+        return name, None
+    if isinstance(classical, GlobalLoads):
+        value = {"flexural about the major axis": classical.flexural_major,
+                 "flexural about the minor axis": classical.flexural_minor,
+                 "torsional": classical.torsional}.get(name, classical.lowest)
+    else:
+        value = classical * scale
+    mine = stress * scale
+    if abs(mine - value) > CLASSICAL_NOTE * value:
+        notes.append(f"global: {what} = {mine:.6g} ({name or 'unnamed'}) differs from beam theory's "
+                     f"{value:.6g} by {100.0 * (mine / value - 1.0):+.1f} %: beam theory leaves out "
+                     "the distortion of the section and the shear and bending of its walls")
+    return name, value
+
+
+def _classical_name(g):
+    """The name of the mode that gives beam theory's lowest load."""
+    for value, name in ((g.flexural_minor, "flexural about the minor axis"),
+                        (g.flexural_major, "flexural about the major axis"), (g.torsional, "torsional")):
+        if abs(g.lowest - value) <= 1e-6 * value:
+            return name
+    return "flexural-torsional"
 
 
 def _strengths(yielding, global_load, local_load, distortional_load, global_formula,
@@ -627,7 +850,18 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         section, L, fy, 1.0, modes, threads, "load",
         beam=None if classical is None else classical.lowest / A)
     notes += more
-    if math.isfinite(fe):
+    cap = None if classical is None else (1.0 + CLASSICAL_NOTE) * classical.lowest
+    if math.isfinite(fe) and cap is not None and A * fe > cap:
+        # the strip's lowest global mode lies well above the rigid section's:
+        # the member's global mode has mixed with distortion at this length
+        # (and is labelled by it), or the walls' own stiffness holds a short
+        # member; no more than beam theory's load, by a few per cent, is taken
+        Pcre = cap
+        notes.append(f"global: the lowest mode labelled global at the member's length, "
+                     f"{A * fe:.6g}, lies more than {100 * CLASSICAL_NOTE:g} % above beam theory's "
+                     f"flexural-torsional load {classical.lowest:.6g}: Pcre is taken "
+                     f"{100 * CLASSICAL_NOTE:g} % above beam theory's")
+    elif math.isfinite(fe):
         Pcre = A * fe
     elif classical is not None:
         Pcre = classical.lowest
@@ -640,31 +874,43 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
     strengths, governs = _strengths(Py, Pcre, A * fl, None if fd is None else A * fd,
                                     global_compression, distortional_compression)
     Pne = strengths["global"].value
+    if classical is not None and Pcre in (classical.lowest, cap):
+        # beam theory's load stands in: its mode is beam theory's
+        mode, beam_value = _classical_name(classical), classical.lowest
+    else:
+        mode, beam_value = _global_mode(section, L, Pcre / A, classical, notes, "Pcre", A)
     return Compression(
         section=section, length=L, fy=fy, A=A, Py=Py, Pcrl=A * fl, Lcrl=Ll,
         Pcrd=None if fd is None else A * fd, Lcrd=Ld, Pcre=Pcre, Pne=Pne,
         Pnl=strengths["local"].value,
         Pnd=strengths["distortional"].value if fd is not None else None,
         Pn=strengths[governs].value, governs=governs, strengths=strengths,
-        classical=classical, curve=curve, notes=tuple(notes))
+        classical=classical, curve=curve, notes=tuple(notes), Pcre_mode=mode,
+        Pcre_classical=beam_value)
 
 
 def _bending_modulus(result):
-    """(Sf, s_max) of the section's own stress pattern: s_max the largest
-    relative compression, Sf the moment of the pattern per unit stress at
-    that fibre, |integral of s (y, -x) dA| / s_max.  ValueError for a pattern
-    that is not pure bending (it carries an axial force) or has no
-    compression."""
-    from .plot import section_geometry
+    """(Sf, Sfy, s_max) of the section's own stress pattern: s_max the
+    largest relative compression; Sf and Sfy the moment of the pattern about
+    the axis it bends the section about (its neutral axis, through the
+    centroid) per unit stress at the extreme compression fibre and at the
+    fibre that yields first (the largest stress, compression or tension).
+    ValueError for a pattern that is not pure bending (it carries an axial
+    force) or has no compression."""
+    from .geometry import section_geometry
     sec = result.section
     smax = max(max(float(p.stress[0]), float(p.stress[1])) for p in sec.plates)
+    smin = min(min(float(p.stress[0]), float(p.stress[1])) for p in sec.plates)
     if not smax > 0.0:
         raise ValueError("the section's load compresses no fibre: nothing to bend")
     force = mx = my = absolute = 0.0
+    pts, vals = [], []
     for p, (x, y, _, _) in zip(sec.plates, section_geometry(result)):
         seg = np.hypot(np.diff(x), np.diff(y))
         f = np.concatenate([[0.0], np.cumsum(seg)]) / np.sum(seg)
         s = float(p.stress[0]) + f * (float(p.stress[1]) - float(p.stress[0]))
+        pts.append(np.stack([np.ones_like(x), x, y], axis=1))
+        vals.append(s)
         t = float(p.thickness)
         sa, sb = s[:-1], s[1:]
         # exact for s, x, y linear along each segment
@@ -676,7 +922,15 @@ def _bending_modulus(result):
         raise ValueError("the section's load is not pure bending (its stresses add up to an axial "
                          "force): give a bending pattern, e.g. sections.lipped_channel(..., "
                          "load=\"bending\"), or use dsm.compression")
-    return math.hypot(mx, my) / smax, smax
+    # the stress's gradient across the section: the axis of bending is
+    # perpendicular to it (a zed stressed in proportion to y, restrained,
+    # bends about its geometric axis: Ix / ymax, not the moment vector's size)
+    coef, *_ = np.linalg.lstsq(np.concatenate(pts), np.concatenate(vals), rcond=None)
+    grad = coef[1:]
+    size = math.hypot(*grad)
+    moment = (grad[0] * my + grad[1] * mx) / size if size > 0.0 else math.hypot(mx, my)
+    moment = abs(moment)
+    return moment / smax, moment / max(smax, -smin), smax
 
 
 def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
@@ -684,9 +938,13 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
     its own stress pattern (the plates' `stress`, e.g. a ready-made section
     with load="bending"), yield stress `fy`.
 
-    My = Sf fy, Sf the elastic section modulus to the extreme compression
-    fibre (the fibre of the largest relative stress; first yield in tension
-    is not looked at).  Mcrl, Mcrd and Mcre are the local and distortional
+    My = Sfy fy, Sfy the elastic section modulus to the fibre that yields
+    first (the largest relative stress, compression or tension); Sf, to the
+    extreme compression fibre, turns Mcre into Fcre.  Both are taken about
+    the axis the stress pattern bends the section about (perpendicular to
+    its gradient): a zed stressed in proportion to y, restrained against
+    lateral movement, has Sf = Ix / ymax about its geometric axis.  Mcrl,
+    Mcrd and Mcre are the local and distortional
     minima and the lowest global (lateral-torsional) mode at the member's
     length, found as in compression(), with the same notes; where no mode at
     the member's length up to FARTHEST times the lowest is global, the
@@ -705,8 +963,8 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
     first = buckle(section, L)
     if first.mode is None:
         raise ValueError(f"the buckling analysis at the member's length stopped: {first.stop}")
-    Sf, smax = _bending_modulus(first)
-    My = Sf * fy
+    Sf, Sfy, smax = _bending_modulus(first)
+    My = Sfy * fy
     try:
         beam = classical_lateral_torsional(section, L) / Sf
     except ValueError:
@@ -721,13 +979,26 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
     if not math.isfinite(fe):
         raise ValueError(f"no mode at the member's length up to {FARTHEST:g} times the lowest "
                          f"({MAX_MODES} at most) is global")
+    if beam is not None and fe > (1.0 + CLASSICAL_NOTE) * beam:
+        # as for a column: at most a few per cent above beam theory
+        notes.append(f"global: the lowest mode labelled global at the member's length, "
+                     f"{Sf * fe:.6g}, lies more than {100 * CLASSICAL_NOTE:g} % above beam theory's "
+                     f"lateral-torsional moment {Sf * beam:.6g}: Mcre is taken "
+                     f"{100 * CLASSICAL_NOTE:g} % above beam theory's")
+        fe = (1.0 + CLASSICAL_NOTE) * beam
     strengths, governs = _strengths(My, Sf * fe, Sf * fl, None if fd is None else Sf * fd,
-                                    global_bending, distortional_bending)
+                                    lambda _, m: global_bending(Sf * fy, m, cap=My),
+                                    distortional_bending)
     Mne = strengths["global"].value
+    if beam is not None and fe in (beam, (1.0 + CLASSICAL_NOTE) * beam):
+        # beam theory's moment stands in: its mode is beam theory's
+        mode, beam_value = "lateral-torsional", Sf * beam
+    else:
+        mode, beam_value = _global_mode(section, L, fe / smax, beam, notes, "Mcre", Sf, bending=True)
     return Bending(
-        section=section, length=L, fy=fy, Sf=Sf, My=My, Mcrl=Sf * fl, Lcrl=Ll,
+        section=section, length=L, fy=fy, Sf=Sf, Sfy=Sfy, My=My, Mcrl=Sf * fl, Lcrl=Ll,
         Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,
         Mnl=strengths["local"].value,
         Mnd=strengths["distortional"].value if fd is not None else None,
         Mn=strengths[governs].value, governs=governs, strengths=strengths, curve=curve,
-        notes=tuple(notes))
+        notes=tuple(notes), Mcre_mode=mode, Mcre_classical=beam_value)

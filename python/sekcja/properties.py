@@ -42,24 +42,26 @@ _W = 0.5 * _GAUSS[1]
 
 @dataclass(frozen=True)
 class Properties:
-    """Centre-line properties of a thin-walled section (units of the nodes).
+    """Centre-line properties of a thin-walled section.
 
-    area: sum of b t.
-    centroid: (xc, yc).
-    Ix, Iy, Ixy: second moments about the centroidal axes parallel to x and y
-        (Ix = integral of (y - yc)^2 dA, Ixy of (x - xc)(y - yc) dA).
-    angle: direction of the major principal axis, degrees counter-clockwise
-        from +x, in (-90, 90]; I1 >= I2 the principal moments.
-    Wx_top, Wx_bottom: Ix over the distance from the centroid to the highest
-        and lowest fibre; Wy_right, Wy_left likewise with Iy and x.  None when
-        that distance is zero.
-    extent: (xmin, xmax, ymin, ymax) of the centre line.
-    J: St Venant's torsion constant.
-    cells: the number of closed cells (independent loops).
-    shear_centre: (xs, ys) of an open section, None for a closed one.
-    Iw: warping constant (sectorial moment about the shear centre, the
-        sectorial coordinate of zero mean) of an open section, None for a
-        closed one.
+    In the units of the nodes, field by field::
+
+        area: sum of b t.
+        centroid: (xc, yc).
+        Ix, Iy, Ixy: second moments about the centroidal axes parallel to x and y
+            (Ix = integral of (y - yc)^2 dA, Ixy of (x - xc)(y - yc) dA).
+        angle: direction of the major principal axis, degrees counter-clockwise
+            from +x, in (-90, 90]; I1 >= I2 the principal moments.
+        Wx_top, Wx_bottom: Ix over the distance from the centroid to the highest
+            and lowest fibre; Wy_right, Wy_left likewise with Iy and x.  None when
+            that distance is zero.
+        extent: (xmin, xmax, ymin, ymax) of the centre line.
+        J: St Venant's torsion constant.
+        cells: the number of closed cells (independent loops).
+        shear_centre: (xs, ys) of an open section, None for a closed one.
+        Iw: warping constant (sectorial moment about the shear centre, the
+            sectorial coordinate of zero mean) of an open section, None for a
+            closed one.
     """
     area: float
     centroid: Tuple[float, float]

@@ -328,3 +328,170 @@ def test_a_short_beam_takes_beam_theory_for_its_global_moment_and_says_so():
     assert b.Mne == b.My
     assert [n.split(":")[0] for n in b.notes] == ["distortional", "global"]
     assert b.Lcrd == 500 and b.Mn == b.Mnd < b.My
+
+
+# ---------------------------------------------------------------------------
+# The method as the standard writes it
+# ---------------------------------------------------------------------------
+
+from sekcja import sections  # noqa: E402
+from sekcja.classify import decompose  # noqa: E402
+from sekcja.properties import properties  # noqa: E402
+from sekcja.section import Section  # noqa: E402
+
+_STEEL = dict(E=2.1e5, nu=0.3)
+
+
+def test_pcre_is_the_flexural_torsional_mode_not_the_distortional_one():
+    # lipped channel 100 x 80 x 12 x 1.2: at 300 and 500 mm the antisymmetric
+    # distortional mode lies lowest of the modes that sway the section
+    s = sections.lipped_channel(100, 80, 12, 1.2, **_STEEL)
+    for L, beam in ((300, 1806803.0), (500, 651406.0)):
+        c = dsm.compression(s, L, 450)
+        assert c.Pcre == pytest.approx(beam, rel=1e-3)
+        assert c.Pcre_mode == "flexural-torsional" and c.Pcre_classical == pytest.approx(beam, rel=1e-3)
+
+
+def test_the_global_modes_behind_pcre_and_mcre_are_named():
+    # the channel 200 x 70 x 20 x 2: flexural-torsional at 3000 mm, minor-axis
+    # flexure at 20 000 mm; in bending lateral-torsional, near beam theory
+    s = sections.lipped_channel(200, 70, 20, 2, **_STEEL)
+    assert dsm.compression(s, 3000, 350).Pcre_mode == "flexural-torsional"
+    c = dsm.compression(s, 20000, 350)
+    assert c.Pcre_mode == "flexural about the minor axis"
+    assert c.Pcre == pytest.approx(c.classical.flexural_minor, rel=1e-3)
+    b = dsm.bending(sections.lipped_channel(200, 70, 20, 2, load="bending", **_STEEL), 3000, 350)
+    assert b.Mcre_mode == "lateral-torsional"
+    assert b.Mcre == pytest.approx(b.Mcre_classical, rel=0.015)
+
+
+FALLING = [
+    # the channel's Pcre from beam theory (300, 500), capped at it (800), the strip's
+    pytest.param(lambda: sections.lipped_channel(100, 80, 12, 1.2, **_STEEL), 450,
+                 (300, 500, 800, 1200, 2000), id="lipped-channel"),
+    # the angle's flexural-torsional mode lies above beam theory's at short
+    # lengths (the legs' own bending), capped 5 % above it up to about 450 mm
+    pytest.param(lambda: sections.angle(60, 60, 2, **_STEEL), 350, (300, 400, 450, 500, 600),
+                 id="equal-angle"),
+]
+
+
+@pytest.mark.parametrize("make, fy, lengths", FALLING)
+def test_pn_does_not_rise_as_the_member_grows(make, fy, lengths):
+    s = make()
+    pn = [dsm.compression(s, L, fy).Pn for L in lengths]
+    assert all(b <= a * (1 + 1e-9) for a, b in zip(pn, pn[1:])), pn
+
+
+@pytest.mark.parametrize("L", [500, 1500, 3000])
+def test_an_equal_angle_gets_a_design_strength(L):
+    c = dsm.compression(sections.angle(60, 60, 2, **_STEEL), L, 350)
+    assert 0.0 < c.Pn <= c.Py
+    # Pcre: the lowest global mode, within a few per cent of beam theory's
+    assert c.Pcre_classical is not None
+    assert c.Pcre == pytest.approx(c.Pcre_classical, rel=0.05)
+
+
+CLOSED = [
+    pytest.param(lambda: sections.rhs(100, 200, 2, 2, 2, **_STEEL), id="rhs"),
+    pytest.param(lambda: sections.multicell([100, 100], 100, 2, **_STEEL), id="multicell"),
+    pytest.param(lambda: sections.rhs(400, 60, 10, 10, 1, **_STEEL), id="wide-rhs"),
+]
+
+
+@pytest.mark.parametrize("make", CLOSED)
+def test_closed_sections_get_a_design_strength(make):
+    s = make()
+    c = dsm.compression(s, 2000 if max(p.width for p in s.plates) > 300 else 300, 350)
+    assert 0.0 < c.Pn <= c.Py
+    assert c.classical is not None and c.classical.lowest > 0.0
+
+
+def test_my_is_first_yield_at_the_brims_in_tension():
+    # hat 100/80/30 x 1.5 bent with its top in compression: the brims lie
+    # farther from the neutral axis and yield first
+    s = sections.hat(100, 80, 30, 1.5, load="bending", **_STEEL)
+    b = dsm.bending(s, 1000, 350)
+    assert b.My == pytest.approx(3.889e6, rel=1e-3)
+    assert b.Sfy < b.Sf
+    assert b.Mn <= b.My * (1 + 1e-12)
+
+
+def test_an_unsymmetric_i_with_its_large_flange_compressed_yields_in_tension():
+    # flanges 200 x 10 (top) and 60 x 10, web 300 x 4: the small flange lies
+    # far below the centroid
+    nodes = [(0, 0), (0, 300), (-30, 0), (30, 0), (-100, 300), (100, 300)]
+    plates = [(0, 1, 4), (0, 2, 10), (0, 3, 10), (1, 4, 10), (1, 5, 10)]
+    s = Section.from_nodes(nodes, plates, load="bending", **_STEEL)
+    p = properties(s)
+    b = dsm.bending(s, 3000, 350)
+    assert b.My == pytest.approx(350 * p.Ix / (p.centroid[1] - 0.0), rel=1e-3)
+    assert b.Mn <= b.My * (1 + 1e-12)
+
+
+def test_a_restrained_zed_bends_about_its_geometric_axis():
+    s = sections.zed(200, 70, 20, 2, load="bending", **_STEEL)
+    p = properties(s)
+    b = dsm.bending(s, 1000, 350)
+    assert b.Sf == pytest.approx(p.Ix / (p.extent[3] - p.centroid[1]), rel=1e-4)
+    assert b.Sf == pytest.approx(47840, rel=1e-3)
+
+
+@pytest.mark.parametrize("ratio", [2.7799, 2.7, 2.78 - 1e-9])
+def test_mne_never_passes_my(ratio):
+    assert dsm.global_bending(1.0, ratio).value <= 1.0
+    assert dsm.global_bending(2.0, 2.0 * ratio, cap=1.5).value <= 1.5
+
+
+def lipped_tee():
+    """Flange 100 wide on top with lips 20 down at its tips, stem 100 down, 2 mm."""
+    nodes = [(0, 0), (0, 100), (-50, 100), (50, 100), (-50, 80), (50, 80)]
+    return Section.from_nodes(nodes, [(1, 0, 2), (1, 2, 2), (1, 3, 2), (2, 4, 2), (3, 5, 2)],
+                              **_STEEL)
+
+
+def test_the_lipped_tee_buckles_flexural_torsionally_and_locally_where_it_should():
+    s = lipped_tee()
+    for L in (1000, 2000, 4595):
+        d = decompose(sekcja.buckle(s, L))
+        assert d.label == "global" and d.global_mode == "flexural-torsional"
+    c = dsm.compression(s, 3000, 350)
+    # the local minimum near 200 mm, not the flexural-torsional mode of a long member
+    assert c.Pcrl / c.A == pytest.approx(85.3, rel=0.01)
+    assert 150 < c.Lcrl < 250
+    assert c.Pcre_mode == "flexural-torsional"
+    assert c.Pcre == pytest.approx(c.Pcre_classical, rel=0.01)
+
+
+def test_a_wide_tube_finds_its_narrow_walls_local_mode():
+    # rhs 400 x 60, flanges 10 mm, webs 1 mm: the webs buckle locally near
+    # 40 mm, below the reach of steps across the 400 mm flanges; the tube
+    # with its flanges in 8 pieces is the reference
+    from test_classify import split_rhs
+    whole = dsm.compression(sections.rhs(400, 60, 10, 10, 1, **_STEEL), 2000, 350)
+    split = dsm.compression(split_rhs(8), 2000, 350)
+    assert whole.Pcrl == pytest.approx(split.Pcrl, rel=1e-3)
+    assert whole.Lcrl < 60
+    assert whole.Pn == pytest.approx(split.Pn, rel=1e-3)
+
+
+def test_every_gap_in_a_curve_is_noted():
+    # two equal cells side by side: the analysis fails to converge at some
+    # short half-wavelengths; each such length is named in the notes
+    c = dsm.compression(sections.multicell([100, 100], 100, 2, **_STEEL), 300, 350)
+    missing = c.curve.lengths[~np.isfinite(c.curve.stresses[:, 0])]
+    assert np.isfinite(c.curve.stresses[0, 0])
+    text = " ".join(c.notes)
+    for L in missing:
+        assert f"{L:g}" in text
+
+
+def test_a_branch_without_a_minimum_takes_the_mode_of_its_largest_fraction():
+    # the tube 100 x 200 x 2: no mode is labelled distortional, but one at
+    # long half-wavelengths distorts the section by a good part (0.43)
+    c = dsm.compression(sections.rhs(100, 200, 2, 2, 2, **_STEEL), 1500, 350)
+    assert any("largest distortional fraction" in n for n in c.notes)
+    assert 200 <= c.Lcrd <= 1500
+    i = int(np.argmin(abs(c.curve.lengths - c.Lcrd)))
+    assert np.isclose(c.Pcrd / c.A, c.curve.stresses[i], rtol=1e-12).any()
+    assert c.Pnd == c.Py   # far above the squash load: no distortional reduction

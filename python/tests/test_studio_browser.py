@@ -305,7 +305,10 @@ def test_the_design_strength_in_bending_of_a_section_given_in_compression(page):
     assert rows["global mode"][0] == "lateral-torsional"
     assert f"beam theory {float(re.search(r'beam theory ([0-9.e+]+)', rows['global mode'][2]).group(1)):.5g}" \
         == f"beam theory {beam:.5g}"
-    assert any("replaced by bending" in v[2] for k, v in rows.items() if k == "note")
+    # every note has a row of its own (the rows above keep only the last)
+    notes = [[td.text for td in tr.find_elements(By.TAG_NAME, "td")]
+             for tr in d.find_elements(By.CSS_SELECTOR, "#dsm-table tr")]
+    assert any("replaced by bending" in v[3] for v in notes if v[0] == "note")
 
 
 def test_each_template_offers_the_fields_its_function_takes(page):
