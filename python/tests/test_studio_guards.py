@@ -275,6 +275,10 @@ def test_the_global_mode_is_named_with_its_beam_theory_load(client, length, mode
     g = out["classical"]
     assert out["beam"]["mode"] == mode and out["beam"]["value"] == g[field] == min(g.values())
     assert out["beam"]["ratio"] == out["Pcre"] / g[field] == pytest.approx(1, abs=0.02)
+    # the name and load are the decomposition's, as the module gives them
+    spec = {k: v for k, v in CHANNEL.items() if k != "kind"}
+    r = sekcja.dsm.compression(sekcja.sections.lipped_channel(**spec), length, 350)
+    assert (out["beam"]["mode"], out["beam"]["value"]) == (r.global_mode, r.Pcre_classical)
 
 
 # ---------------------------------------------------------------- the server

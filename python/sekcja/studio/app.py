@@ -691,7 +691,14 @@ def beam_theory(kind, r, s, length):
     where beam theory has no value (a closed section; a section bent with its
     shear centre off the axis of bending).  The mode is the module's name
     where its result gives one (global_mode), else the classical mode whose
-    load lies nearest the strip's (a column) or lateral-torsional (a beam)."""
+    load lies nearest the strip's (a column) or lateral-torsional (a beam).
+    Where the result names its global mode by decomposition, beam theory's
+    load is the result's own (Pcre_classical, Mcre_classical)."""
+    named = getattr(r, "global_mode", None)
+    own = getattr(r, "Mcre_classical" if kind == "bending" else "Pcre_classical", None)
+    if named and own:
+        strip = r.Mcre if kind == "bending" else r.Pcre
+        return dict(mode=named, value=own, ratio=strip / own)
     if kind == "bending":
         try:
             value = sekcja.dsm.classical_lateral_torsional(s, length)
