@@ -155,16 +155,34 @@ def _edge(name, which) -> int:
 class Section:
     """An open chain of plates.
 
-    plates: the Plate objects from the start edge to the end edge (1 to 20).
-    angles: the turn in degrees from plate p to plate p+1, counter-clockwise
-        positive (len(plates) - 1 values).
-    start, end: edge conditions at the start of the first plate and the end of
-        the last (names in EDGES).
-    E, nu: modulus and Poisson's ratio of the isotropic plates that give none.
-    reference: index (from 0) of the plate whose buckling strain with a
-        buckling coefficient of 1, pi^2 (t/b)^2 / (12 (1 - nu12 nu21)), is the
-        unit of the load parameter; the default is the most slender plate
-        (largest width/thickness).
+    Parameters
+    ----------
+    plates : sequence of Plate
+        The plates from the start edge to the end edge (1 to 20).
+    angles : sequence of float
+        The turn in degrees from plate p to plate p+1, counter-clockwise
+        positive (``len(plates) - 1`` values).
+    start, end : str
+        Edge conditions at the start of the first plate and the end of the
+        last (names in `EDGES`).
+    E, nu : float, optional
+        Modulus and Poisson's ratio of the isotropic plates that give none.
+    reference : int, optional
+        Index (from 0) of the plate whose buckling strain with a buckling
+        coefficient of 1, pi^2 (t/b)^2 / (12 (1 - nu12 nu21)), is the unit of
+        the load parameter; the default is the most slender plate (largest
+        width/thickness).
+
+    Raises
+    ------
+    ValueError
+        On invalid input, naming the plate, layer, junction and field in its
+        text and as its attributes.
+
+    See Also
+    --------
+    Section.from_nodes : a section of plates between nodes, open or closed,
+        branched or not.
     """
     plates: Tuple[Plate, ...]
     angles: Tuple[float, ...] = ()
@@ -221,46 +239,61 @@ class Section:
                    reference=None) -> "Section":
         """A section of plates between nodes: open or closed, branched or not.
 
-        nodes: the points (x, y) of the centre line, y upwards.
-        plates: (i, j, thickness) or (i, j, Plate) per plate, from node i to
+        Parameters
+        ----------
+        nodes : sequence of (float, float)
+            The points (x, y) of the centre line, y upwards.
+        plates : sequence
+            ``(i, j, thickness)`` or ``(i, j, Plate)`` per plate, from node i to
             node j (indices from 0).  A Plate's width is None (taken from the
-            nodes) or their distance (within topology.WIDTH_TOLERANCE, 1e-4
-            of it; the nodes' distance is taken); its part is (0, 1).  A
-            curved plate's radius bends it along the shorter arc between its
-            nodes, turning counter-clockwise from i to j when positive; its
-            width is the arc.
-        load: "compression" (1 everywhere); "bending" about the horizontal
-            centroidal axis, the highest node at 1; "bending-y" about the
+            nodes) or their distance (within ``topology.WIDTH_TOLERANCE``, 1e-4 of
+            it; the nodes' distance is taken); its part is (0, 1).  A curved
+            plate's radius bends it along the shorter arc between its nodes,
+            turning counter-clockwise from i to j when positive; its width is the
+            arc.
+        E, nu : float, optional
+            As for `Section`.
+        load : str or dict, optional
+            ``"compression"`` (1 everywhere); ``"bending"`` about the horizontal
+            centroidal axis, the highest node at 1; ``"bending-y"`` about the
             vertical one, the node farthest right at 1; or a mapping
-            {"P": ..., "Mx": ..., "My": ...} (missing ones 0) of thin-walled
-            beam theory about the centroid (P compressing, Mx compressing
-            the top, My the right side; Ixy coupling included), scaled so
-            that the largest compression at a node is 1.  The stress is
-            linear across each plate between its nodes' values (on a curved
-            plate too).  A Plate whose stress is not the default (1, 1)
-            keeps its own.
-        edges: {node: edge name} for nodes that end one plate (default
-            "free"); a node shared by plates is a rigid junction.
-        E, nu, reference: as for Section (reference: an index of `plates`).
+            ``{"P": ..., "Mx": ..., "My": ...}`` (missing ones 0) of thin-walled
+            beam theory about the centroid (P compressing, Mx compressing the top,
+            My the right side; Ixy coupling included), scaled so that the largest
+            compression at a node is 1.  The stress is linear across each plate
+            between its nodes' values (on a curved plate too).  A Plate whose
+            stress is not the default (1, 1) keeps its own.
+        edges : dict, optional
+            ``{node: edge name}`` for nodes that end one plate (default
+            ``"free"``); a node shared by plates is a rigid junction.
+        reference : int, optional
+            As for `Section`: an index of `plates`.
 
-        An open unbranched section comes back as the chain of its plates
-        (plates in order along the chain from the free end of plates[0], or
-        else from the lower-numbered end, each described from the node it
-        is entered at; `connectivity` names the nodes of each), which
-        analyses exactly as Section(plates, angles, ...) of the same chain.
-        Any other section keeps `plates` in the order given, and has angles,
-        start and end None.
+        Returns
+        -------
+        Section
+            An open unbranched section comes back as the chain of its plates
+            (plates in order along the chain from the free end of ``plates[0]``, or
+            else from the lower-numbered end, each described from the node it is
+            entered at; `connectivity` names the nodes of each), which analyses
+            exactly as ``Section(plates, angles, ...)`` of the same chain.  Any
+            other section keeps `plates` in the order given, and has angles, start
+            and end None.
 
-        Bad input raises ValueError naming the node (nodes[k]) or plate
-        (plates[k]), counted from 0, and the field, in its text and as its
-        attributes node, plate and field: a node index out of range, a
-        plate of zero length, two plates on the same two nodes, a radius
-        too small for its nodes, a section in more than one piece (or a
-        node on no plate), an edge condition at a node shared by plates, a
-        width that disagrees with the nodes, a load that compresses nothing,
-        and everything Section checks of a plate (at most 20 plates and 501
-        integration points in all).  The compiled module checks the nodes
-        and plates, before the chain is formed, as it checks the section."""
+        Raises
+        ------
+        ValueError
+            Naming the node (``nodes[k]``) or plate (``plates[k]``), counted from
+            0, and the field, in its text and as its attributes node, plate and
+            field: a node index out of range, a plate of zero length, two plates
+            on the same two nodes, a radius too small for its nodes, a section in
+            more than one piece (or a node on no plate), an edge condition at a
+            node shared by plates, a width that disagrees with the nodes, a load
+            that compresses nothing, and everything `Section` checks of a plate (at
+            most 20 plates and 501 integration points in all).  The compiled
+            module checks the nodes and plates, before the chain is formed, as it
+            checks the section.
+        """
         from .topology import from_nodes
         return from_nodes(cls, nodes, plates, E=E, nu=nu, load=load, edges=edges,
                           reference=reference)
