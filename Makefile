@@ -36,14 +36,15 @@ run: deps-build
 	cd $(RUNDIR) && ../sekcja; status=$$?; echo "--- WYSK.TXT (exit status $$status)"; cat WYSK.TXT
 	
 # Every test: the C++ tests in a Release build and in a sanitizer build, the
-# Python module's tests (the page in a headless browser among them) and the
-# package as pip installs it.  Missing Debian packages are installed first
-# (see deps).  The last lines say what ran, with counts.
+# Python module's tests (the page in a headless browser among them), the
+# manual built with warnings as errors, and the package as pip installs it.
+# Missing Debian packages are installed first (see deps).  The last lines say what ran, with counts.
 test: deps
 	@rm -rf $(LOGS) && mkdir -p $(LOGS)
 	$(MAKE) --no-print-directory build ctest
 	$(MAKE) --no-print-directory ctest-san
 	$(MAKE) --no-print-directory pytest
+	$(MAKE) --no-print-directory docs
 	$(MAKE) --no-print-directory pip-check
 	@tools/test-summary.sh $(LOGS)
 
@@ -104,6 +105,7 @@ docs: python
 	@mkdir -p $(LOGS)
 	SEKCJA_PYTHONPATH=$(abspath $(BUILD))/python $(PYTHON) -m sphinx -b html -W --keep-going -q \
 	  docs $(BUILD)/docs 2>&1 | tee $(LOGS)/docs.log
+	@echo "built without a warning: $(BUILD)/docs/index.html" >> $(LOGS)/docs.log
 	@echo "The manual: $(BUILD)/docs/index.html"
 
 # The sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer).

@@ -26,6 +26,10 @@ if [ -f "$logs/pytest.log" ]; then   # pytest -q: "187 passed, 1 failed, 2 skipp
   printf '  %-34s %d passed, %d failed, %d skipped\n' "Python tests (pytest):" "$passed" "$failed" "$skipped"
   total_passed=$((total_passed + passed)); total_failed=$((total_failed + failed))
 fi
+if [ -f "$logs/docs.log" ] && grep -q "built without a warning" "$logs/docs.log"; then
+  printf '  %-34s %s\n' "manual (make docs):" "built, warnings as errors: passed"
+  total_passed=$((total_passed + 1))
+fi
 if [ -f "$logs/pip-check.log" ]; then
   printf '  %-34s %s\n' "pip package (make pip-check):" "sdist, wheel from it, venv install, reference deck: passed"
   total_passed=$((total_passed + 1))
