@@ -38,7 +38,8 @@ run: deps-build
 # Every test: the C++ tests in a Release build and in a sanitizer build, the
 # Python module's tests (the page in a headless browser among them), the
 # manual built with warnings as errors, and the package as pip installs it.
-# Missing Debian packages are installed first (see deps).  The last lines say what ran, with counts.
+# Missing Debian packages are installed first (see deps).  The last lines say
+# what ran, with counts.
 test: deps
 	@rm -rf $(LOGS) && mkdir -p $(LOGS)
 	$(MAKE) --no-print-directory build ctest
