@@ -28,7 +28,7 @@ ROOT = Path(__file__).resolve().parents[2]
 
 @pytest.mark.parametrize("R, edges, L", [
     # the panel the step cap of 40 left at 24.09 (96 steps needed: cut into 3 plates)
-    (3000.0, "simple", 172.0),
+    (3000.0, "simple-held", 172.0),
     # R/t = 1000: 56 steps needed, cut into 2; at the lowest half-wavelength
     (1000.0, "simple-held", 55.0),
 ], ids=["R/t 3000, 90 degrees", "R/t 1000, held edges"])
@@ -43,6 +43,25 @@ def test_wide_curved_panel_gives_the_thin_cylinder_value(R, edges, L):
     (m,) = r.mode
     assert m.eta[0] == 0.0 and m.eta[-1] == pytest.approx(1.0) and np.all(np.diff(m.eta) > 0)
     assert m.states.shape == (8, len(m.eta)) and np.isfinite(m.states).all()
+
+
+def test_curved_panel_with_edges_free_in_plane_buckles_at_its_edge():
+    # Edges free to move in the plane of the panel are weak: the panel
+    # buckles in a mode that dies out within a few sqrt(R t) of the edge,
+    # 8 % below the thin cylinder, the same for a panel of 90 and of 45
+    # degrees (the march of 96 steps of 49 mm, 0.9 sqrt(R t), missed it and
+    # gave the cylinder's value).
+    R, t = 3000.0, 1.0
+    classical = E * t / (R * math.sqrt(3.0 * (1.0 - NU ** 2)))
+    r90, r45 = (sekcja.buckle(sekcja.sections.cylinder_panel(R, t, a, E, NU, edges=("simple", "simple")), 172.0)
+                for a in (90, 45))
+    assert r90.status == r45.status == 0
+    assert r90.critical_stress == pytest.approx(r45.critical_stress, rel=1e-4)
+    assert 0.85 * classical < r90.critical_stress < 0.95 * classical
+    w = np.abs(r90.mode[0].states[4])
+    inner = (r90.mode[0].eta > 0.4) & (r90.mode[0].eta < 0.6)
+    assert w[inner].max() < 0.01 * w.max()
+
 
 
 @pytest.mark.parametrize("rest, says", [

@@ -621,3 +621,278 @@ bool plate_stiffness(const Analysis& a, int p, double X, PlateStiffness& out) {
 }
 
 }  // namespace sekcja
+
+namespace sekcja {
+
+namespace {
+
+// The eigenvalue range of a reduced stiffness block (see reduced_floor),
+// the shear weighted as there.
+void reduced_range(const Analysis& a, int p, int first, double& lo, double& hi) {
+    double C[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) C[i][j] = a.ABDI[p][first + i][first + j];
+    const double det = C[0][0] * (C[1][1] * C[2][2] - C[1][2] * C[2][1]) -
+                       C[0][1] * (C[1][0] * C[2][2] - C[1][2] * C[2][0]) +
+                       C[0][2] * (C[1][0] * C[2][1] - C[1][1] * C[2][0]);
+    double S[3][3];
+    S[0][0] = (C[1][1] * C[2][2] - C[1][2] * C[2][1]) / det;
+    S[0][1] = -(C[0][1] * C[2][2] - C[0][2] * C[2][1]) / det;
+    S[0][2] = (C[0][1] * C[1][2] - C[0][2] * C[1][1]) / det;
+    S[1][0] = -(C[1][0] * C[2][2] - C[1][2] * C[2][0]) / det;
+    S[1][1] = (C[0][0] * C[2][2] - C[0][2] * C[2][0]) / det;
+    S[1][2] = -(C[0][0] * C[1][2] - C[0][2] * C[1][0]) / det;
+    S[2][0] = (C[1][0] * C[2][1] - C[1][1] * C[2][0]) / det;
+    S[2][1] = -(C[0][0] * C[2][1] - C[0][1] * C[2][0]) / det;
+    S[2][2] = (C[0][0] * C[1][1] - C[0][1] * C[1][0]) / det;
+    // the largest eigenvalue, bounded by the rows of the symmetric part
+    hi = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        double row = 0.0;
+        for (int j = 0; j < 3; ++j) row += 0.5 * std::fabs(S[i][j] + S[j][i]);
+        hi = std::max(hi, row);
+    }
+    lo = reduced_floor(a, p, first);
+    if (!(lo > 0.0) || !std::isfinite(lo)) lo = hi * 1.0E-12;
+}
+
+// narrow_enough with the membrane bound of a narrow strip sharpened: with
+// both edges clamped, g (u = g cos ax) and f (v = f sin ax) vanish at both
+// edges, so |g'|^2 >= (pi/d)^2 |g|^2 and |f'|^2 >= (pi/d)^2 |f|^2, and with
+// r^2 = (pi/(a d))^2 and |x + y|^2 >= |x|^2 / 2 - |y|^2 the quadratic form
+// Q = |e_x|^2 + |e_y|^2 + |gamma|^2 / 2 is at least
+// a^2 |g|^2 (1 + r^2/4) + a^2 |f|^2 (r^2 - 1/2) against the work
+// a^2 (|g|^2 + |f|^2): the membrane floor grows as the strip narrows, and
+// only the shortening of the plate itself (the stretch going to zero) limits
+// the count.
+bool narrow_enough_certified(const ClampedBounds& cb, double d, double X) {
+    if (!(cb.sigma_x > 0.0)) return true;
+    const double sigma = kSafety * cb.sigma_x * X;
+    const double a2 = cb.a * cb.a;
+    const double pi2 = M_PI * M_PI;
+    const double sb = cb.mu_b * (a2 + 2.0 * pi2 / (d * d) + kClampedBeam4 / (d * d * d * d * a2));
+    const double stretch = 1.0 - cb.omega_x * X;
+    if (!(stretch > 0.0)) return false;
+    const double ad = cb.a * d;
+    const double r2 = pi2 / (ad * ad);
+    const double factor = std::max(std::min(1.0, r2), std::min(1.0 + 0.25 * r2, r2 - 0.5));
+    const double sm = cb.mu_m * stretch * stretch * factor;
+    return sigma < sb && sigma < sm;
+}
+
+// The rates across plate p at X, per unit length: the fastest at which the
+// plate-strip system's solutions grow or turn.
+struct PlateRates {
+    double fastest = 0.0;  // per unit length
+    double width = 0.0;    // modelled width
+    double step = 0.0;     // width of one march step
+};
+
+PlateRates plate_rates(const Analysis& a, int p, double X) {
+    PlateRates r;
+    const double b = a.BP[p], h = a.HP[p];
+    r.width = b * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]);
+    r.step = r.width / a.KR[p];
+    const double wave = static_cast<double>(a.LAM[p]) / b;
+    const auto rel = [&a, p](double eta) {
+        return static_cast<double>(a.SIG1[p]) + (static_cast<double>(a.SIG2[p]) - a.SIG1[p]) * eta;
+    };
+    const double smax = std::max(std::fabs(rel(a.ETA1[p])), std::fabs(rel(a.ETA2[p])));
+    const double sigma = std::fabs(static_cast<double>(a.N0[p][1])) * smax * X;  // largest stress magnitude
+    const double shortening = std::fabs(static_cast<double>(a.EPS0)) * smax * X;
+    double blo, bhi, mlo, mhi;
+    reduced_range(a, p, 4, blo, bhi);
+    reduced_range(a, p, 1, mlo, mhi);
+    blo *= h * h;
+    bhi *= h * h;
+    // bending: D (k^2 - a^2)^2 = sigma h a^2, the stiffness ratio of an
+    // orthotropic plate stretching k against a
+    const double kb2 = wave * wave * std::sqrt(bhi / blo) + wave * std::sqrt(sigma / blo);
+    // membrane, the stretch of the shortened plate shortening its lengths
+    const double stretch = std::max(1.0 - shortening, 1.0E-3);
+    const double km = wave * std::sqrt(mhi / mlo * (1.0 + sigma / mlo)) / stretch;
+    double kc = 0.0;
+    if (a.R[p] != 0.0f) kc = std::pow(mhi / blo, 0.25) / std::sqrt(std::fabs(static_cast<double>(a.R[p])));
+    r.fastest = std::max({std::sqrt(kb2), km, kc, 1.0 / r.width});
+    return r;
+}
+
+// Plate p's Runge-Kutta steps f0+1..f1 of the cut with `sub` steps per march
+// step: the classical fourth-order method with the coefficients at each
+// step's start, midpoint and end (fourth order for the varying stress and
+// curvature too), in the count's arithmetic (reciprocals, see
+// strip_derivatives).
+template <bool Flat>
+SEKCJA_ALWAYS_INLINE void certified_steps_inline(const Analysis& a, int p, double X, int sub, int f0, int f1,
+                                                 Matrix8& T) {
+    const double h = plate_steps(a, p).krok / sub;
+    const double eta1 = a.ETA1[p];
+    StripCoefficients c0, cm, c1;
+    plate_coefficients(a, p, X, c0);
+    cm = c0;
+    c1 = c0;
+    const bool uniform = a.SIG1[p] == a.SIG2[p] && Flat;
+    double Z[kStates + 2][8] = {};
+    for (int v = 0; v < 8; ++v) Z[v + 2][v] = 1.0;
+    double Y[kStates + 2][8], K[kStates + 2][8], S[kStates + 2][8];
+    if (uniform) {
+        step_coefficients(a, p, static_cast<float>(eta1), c0);
+        set_reciprocals(c0);
+    }
+    for (int f = f0; f < f1; ++f) {
+        if (!uniform) {
+            step_coefficients(a, p, static_cast<float>(eta1 + f * h), c0);
+            step_coefficients(a, p, static_cast<float>(eta1 + (f + 0.5) * h), cm);
+            step_coefficients(a, p, static_cast<float>(eta1 + (f + 1) * h), c1);
+            set_reciprocals(c0);
+            set_reciprocals(cm);
+            set_reciprocals(c1);
+        }
+        const StripCoefficients& e0 = c0;
+        const StripCoefficients& em = uniform ? c0 : cm;
+        const StripCoefficients& e1 = uniform ? c0 : c1;
+        strip_derivatives<8, false, Flat>(e0, Z, K);
+        for (int m = 2; m <= kStates + 1; ++m)
+            for (int v = 0; v < 8; ++v) {
+                S[m][v] = K[m][v];
+                Y[m][v] = Z[m][v] + 0.5 * h * K[m][v];
+            }
+        strip_derivatives<8, false, Flat>(em, Y, K);
+        for (int m = 2; m <= kStates + 1; ++m)
+            for (int v = 0; v < 8; ++v) {
+                S[m][v] += 2 * K[m][v];
+                Y[m][v] = Z[m][v] + 0.5 * h * K[m][v];
+            }
+        strip_derivatives<8, false, Flat>(em, Y, K);
+        for (int m = 2; m <= kStates + 1; ++m)
+            for (int v = 0; v < 8; ++v) {
+                S[m][v] += 2 * K[m][v];
+                Y[m][v] = Z[m][v] + h * K[m][v];
+            }
+        strip_derivatives<8, false, Flat>(e1, Y, K);
+        for (int m = 2; m <= kStates + 1; ++m)
+            for (int v = 0; v < 8; ++v) Z[m][v] += h / 6 * (S[m][v] + K[m][v]);
+    }
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) T[i][j] = Z[i + 2][j];
+}
+
+void certified_steps_baseline(const Analysis& a, int p, double X, int sub, int f0, int f1, Matrix8& T) {
+    if (a.R[p] == 0.0f)
+        certified_steps_inline<true>(a, p, X, sub, f0, f1, T);
+    else
+        certified_steps_inline<false>(a, p, X, sub, f0, f1, T);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+__attribute__((target("avx2"))) void certified_steps_avx2(const Analysis& a, int p, double X, int sub, int f0,
+                                                          int f1, Matrix8& T) {
+    if (a.R[p] == 0.0f)
+        certified_steps_inline<true>(a, p, X, sub, f0, f1, T);
+    else
+        certified_steps_inline<false>(a, p, X, sub, f0, f1, T);
+}
+#endif
+
+}  // namespace
+
+void certified_transfer(const Analysis& a, int p, double X, int sub, int f0, int f1, Matrix8& T) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool avx2 = march_kernel_available(MarchKernel::avx2);
+    if (avx2) {
+        certified_steps_avx2(a, p, X, sub, f0, f1, T);
+        return;
+    }
+#endif
+    certified_steps_baseline(a, p, X, sub, f0, f1, T);
+}
+
+double certified_asymmetry(const Matrix8& K, double d) {
+    const double s[8] = {d, d, d, 1.0, d, d, d, 1.0};
+    double big = 0.0, diff = 0.0;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            big = std::max(big, std::fabs(s[i] * K[i][j] * s[j]));
+            diff = std::max(diff, std::fabs(s[i] * (K[i][j] - K[j][i]) * s[j]));
+        }
+    return diff / big;
+}
+
+StripCut certified_cut(const Analysis& a, int p, double X) {
+    StripCut cut;
+    const PlateRates r = plate_rates(a, p, X);
+    double s = kCertifiedRate / r.fastest;  // the longest Runge-Kutta step
+    // sub-strips: at most two e-lengths, and narrow enough for J0 = 0
+    double d = 2.0 / r.fastest;
+    ClampedBounds cb = clamped_bounds(a, p);
+    if (!narrow_enough_certified(cb, d, X)) {
+        double lo = 1.0E-9 * cb.step, hi = d;  // the narrowest width certified_limit tries
+        if (!(lo < hi) || !narrow_enough_certified(cb, lo, X)) return cut;  // no width holds
+        for (int it = 0; it < 60 && hi - lo > 1.0E-3 * lo; ++it) {
+            const double m = 0.5 * (lo + hi);
+            (narrow_enough_certified(cb, m, X) ? lo : hi) = m;
+        }
+        d = lo;
+    }
+    s = std::min(s, d);
+    const double sub = std::ceil(r.step / s - 1.0E-9);
+    if (!(sub < 1.0E7 / a.KR[p])) return cut;  // beyond any count worth making: said plainly by the caller
+    cut.sub = std::max(1, static_cast<int>(sub));
+    const double fine = r.step / cut.sub;
+    cut.per = std::max(1, static_cast<int>(std::floor(d / fine * (1.0 + 1.0E-9))));
+    return cut;
+}
+
+bool cut_holds(const Analysis& a, int p, const StripCut& cut, double X) {
+    if (cut.sub < 1 || cut.per < 1) return false;
+    const PlateRates r = plate_rates(a, p, X);
+    const double fine = r.step / cut.sub;
+    return narrow_enough_certified(clamped_bounds(a, p), fine * cut.per, X);
+}
+
+double certified_limit(const Analysis& a, int p) {
+    const ClampedBounds cb = clamped_bounds(a, p);
+    if (!(cb.sigma_x > 0.0)) return INFINITY;
+    // the narrowest strip: the membrane floor without its width factor
+    const double tiny = 1.0E-9 * cb.step;
+    double lo = 0.0, hi = 1.0;
+    while (narrow_enough_certified(cb, tiny, hi) && hi < 1.0E30) hi *= 2.0;
+    if (!(hi < 1.0E30)) return INFINITY;
+    for (int it = 0; it < 60; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (narrow_enough_certified(cb, tiny, mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+bool certified_strips(const Analysis& a, int p, double X, const StripCut& cut, std::vector<StripMatrix>& out) {
+    const int total = a.KR[p] * cut.sub;
+    const int m = (total + cut.per - 1) / cut.per;
+    out.resize(static_cast<std::size_t>(m));
+    const double b = a.BP[p], h = a.HP[p];
+    const double fine = b * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]) / total;
+    const bool uniform = a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p];
+    Matrix8 P, T;
+    if (uniform) certified_transfer(a, p, X, cut.sub, 0, 1, P);
+    int last = -1;  // steps of the stiffness in out[s - 1], when it may be reused
+    for (int s = 0; s < m; ++s) {
+        const int f0 = s * cut.per, f1 = std::min(total, f0 + cut.per);
+        Matrix8& K = out[static_cast<std::size_t>(s)].K;
+        if (uniform && last == f1 - f0) {
+            std::copy(&out[static_cast<std::size_t>(s - 1)].K[0][0], &out[static_cast<std::size_t>(s - 1)].K[0][0] + 64,
+                      &K[0][0]);
+            continue;
+        }
+        if (uniform)
+            power(P, f1 - f0, T);
+        else
+            certified_transfer(a, p, X, cut.sub, f0, f1, T);
+        if (!stiffness_from_transfer(T, b, h, K)) return false;
+        if (!(certified_asymmetry(K, fine * (f1 - f0)) <= kCertifiedAsymmetry)) return false;
+        symmetrise(K);
+        last = uniform ? f1 - f0 : -1;
+    }
+    return true;
+}
+
+}  // namespace sekcja

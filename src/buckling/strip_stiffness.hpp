@@ -113,3 +113,63 @@ struct PlateStiffness {
 bool plate_stiffness(const Analysis& a, int p, double X, PlateStiffness& out);
 
 }  // namespace sekcja
+
+namespace sekcja {
+
+// ---- The certified stiffness ---------------------------------------------------
+//
+// The stiffness above is made of the march's own steps, and is only as good
+// as they are.  The count that certifies a result takes its own cut instead:
+// each of the march's KR(p) steps is divided into `sub` Runge-Kutta steps,
+// chosen from the plate's physics at the load and half-wave number (the
+// rates at which the plate-strip system's solutions vary across the width:
+// the half-wavelength, the compressive or tensile stress against the
+// bending and membrane stiffness, the curvature, the shortening), so that
+// every step spans at most kCertifiedRate of the fastest rate; and the steps
+// are grouped into sub-strips of `per` steps, narrow enough that no
+// sub-strip with clamped edges buckles below the load (see substrip_steps)
+// and spanning at most two lengths on which the solutions grow by e.  The
+// stiffness of such a cut does not depend on the steps the user gave the
+// march, and the determinant of the assembled stiffness is the section's to
+// the integrator's error, the same whatever the unit of length.
+
+// Steps span at most this fraction of the length on which the fastest
+// solution grows by e: the Runge-Kutta step's error per step is then about
+// (0.35)^5 / 120 = 4e-5 of that solution, and the stiffness's relative
+// error of the order of 1e-6.
+constexpr double kCertifiedRate = 0.35;
+
+struct StripCut {
+    int sub = 0;  // Runge-Kutta steps per march step (0: no cut holds at the load)
+    int per = 0;  // of those steps to one sub-strip
+};
+// The cut of plate p at load parameter X for the half-wave number set.
+StripCut certified_cut(const Analysis& a, int p, double X);
+// Whether `cut` keeps the clamped loads of plate p's sub-strips above X
+// (it does at every load below the one it was chosen at).
+bool cut_holds(const Analysis& a, int p, const StripCut& cut, double X);
+// The largest load parameter at which some cut of plate p holds (+inf when
+// it has no compressed fibre): beyond it the membrane stiffness of the
+// shortened plate no longer bounds the load's work, however narrow the strip.
+double certified_limit(const Analysis& a, int p);
+
+struct StripMatrix {
+    Matrix8 K;
+};
+// The symmetrised stiffnesses of plate p's sub-strips under `cut` at X, from
+// its start edge.  False when one cannot be formed (a pole, or a step whose
+// stiffness is unsymmetric by more than kCertifiedAsymmetry, measured
+// dimensionlessly: see certified_asymmetry).
+bool certified_strips(const Analysis& a, int p, double X, const StripCut& cut, std::vector<StripMatrix>& out);
+// Transfer matrix of the cut's Runge-Kutta steps f0+1..f1 (of KR * sub).
+void certified_transfer(const Analysis& a, int p, double X, int sub, int f0, int f1, Matrix8& T);
+
+// The asymmetry of a strip stiffness without units: the displacements u, v,
+// w scaled by the strip's width d, so that every entry of the scaled
+// stiffness is a force (per unit length along the member) and the largest
+// relative difference max|K - K^T| / max|K| is the same in any consistent
+// units.  A certified strip stays below kCertifiedAsymmetry.
+double certified_asymmetry(const Matrix8& K, double d);
+constexpr double kCertifiedAsymmetry = 1.0E-3;
+
+}  // namespace sekcja

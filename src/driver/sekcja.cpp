@@ -366,6 +366,9 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
                   0.0f);
     const float xkon = scan_end(a);
     const Connectivity chain = chain_connectivity(a);
+    // Any section, chain or nodes, takes the one certified search.
+    if (any_section && how == RootSearch::count && topology == nullptr) topology = &chain;
+    bool cut_short = false;  // a half-wave number's window ended where the count does
     std::string mode_stop[kMaxHalfWaves + 1];  // why a root has no mode
     a.M = a.MPOCZ;
     for (int pass = 1; pass <= passes; ++pass) {
@@ -376,8 +379,10 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
             // Any topology: the lowest root bracketed by the count, up to
             // where the count holds.
             a.trace.NFZ = 0;
-            const std::vector<double> roots = topology_roots(a, *topology, counted_end(a, xkon), 1, &a.trace.NFZ);
+            bool short_here = false;
+            const std::vector<double> roots = topology_roots(a, *topology, xkon, 1, &a.trace.NFZ, &short_here);
             ZNAL = !roots.empty();
+            cut_short = cut_short || (short_here && !ZNAL);
             a.PIER = ZNAL ? roots[0] : 0.0;
         } else if (how == RootSearch::count) {
             a.trace.NFZ = 0;
@@ -440,7 +445,8 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
         }
         if (pass < passes) a.M += a.MKROK;  // no step past the last (a step may be near INT_MAX)
     }
-    if (a.MMIN == 0) throw Stop(stops::kNoCriticalLoad);
+    // No root below the count's reach is no answer where the window goes on.
+    if (a.MMIN == 0) throw Stop(cut_short ? stops::kUncounted : stops::kNoCriticalLoad);
 
     a.M = a.MMIN;
     a.MMOD[1] = a.MMIN;
@@ -796,20 +802,11 @@ void lowest_loads(Analysis& a, int modes, bool isotropic, BucklingResult& r, con
     r.load_parameters.assign(static_cast<std::size_t>(modes), std::nan(""));
     r.load_parameters[0] = a.PMOD[1];
     r.critical_stresses.clear();
-    if (modes > 1 && topology) {
-        set_half_waves(a, a.MMOD[1]);
-        const std::vector<double> roots = topology_roots(a, *topology, counted_end(a, scan_end(a)), modes);
-        for (std::size_t j = 1; j < roots.size(); ++j) r.load_parameters[j] = roots[j];
-    } else if (modes > 1) {
+    if (modes > 1) {
         set_half_waves(a, a.MMOD[1]);
         const Connectivity chain = chain_connectivity(a);
-        RecordSearch cs = record_search(a, chain, counted_end(a, scan_end(a)));
-        for (int j = 2; j <= modes; ++j) {
-            const CountedRoot cr = cs.root(j);
-            if (!cr.found) break;
-            if (!cr.converged) throw Stop(stops::kNoConvergence);
-            r.load_parameters[static_cast<std::size_t>(j - 1)] = cr.root;
-        }
+        const std::vector<double> roots = topology_roots(a, topology ? *topology : chain, scan_end(a), modes);
+        for (std::size_t j = 1; j < roots.size(); ++j) r.load_parameters[j] = roots[j];
     }
     if (isotropic)
         for (double x : r.load_parameters)
@@ -883,9 +880,8 @@ int count_below_at(const Section& s, int half_waves, double trial, bool stress) 
                             : trial;
     prepare_march(a);
     set_half_waves(a, half_waves);
-    if (!(X <= count_limit(a))) return -1;
-    const CountResult c = has_nodes(s) ? count_roots(a, section_connectivity(s), X) : count_roots(a, X);
-    return c.guaranteed ? c.below : -1;
+    const Connectivity c = has_nodes(s) ? section_connectivity(s) : chain_connectivity(a);
+    return topology_count(a, c, X);
 }
 
 }  // namespace
