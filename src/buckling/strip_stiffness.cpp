@@ -680,41 +680,30 @@ bool narrow_enough_certified(const ClampedBounds& cb, double d, double X) {
     return sigma < sb && sigma < sm;
 }
 
-// The rates across plate p at X, per unit length: the fastest at which the
-// plate-strip system's solutions grow or turn.
-struct PlateRates {
-    double fastest = 0.0;  // per unit length
-    double width = 0.0;    // modelled width
-    double step = 0.0;     // width of one march step
-};
+ClampedBounds bounds_of(const CutBasis& k) {
+    ClampedBounds cb;
+    cb.mu_b = k.mu_b;
+    cb.mu_m = k.mu_m;
+    cb.sigma_x = k.sigma_x;
+    cb.omega_x = k.omega_x;
+    cb.a = k.wave;
+    cb.h = k.h;
+    cb.step = k.step;
+    return cb;
+}
 
-PlateRates plate_rates(const Analysis& a, int p, double X) {
-    PlateRates r;
-    const double b = a.BP[p], h = a.HP[p];
-    r.width = b * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]);
-    r.step = r.width / a.KR[p];
-    const double wave = static_cast<double>(a.LAM[p]) / b;
-    const auto rel = [&a, p](double eta) {
-        return static_cast<double>(a.SIG1[p]) + (static_cast<double>(a.SIG2[p]) - a.SIG1[p]) * eta;
-    };
-    const double smax = std::max(std::fabs(rel(a.ETA1[p])), std::fabs(rel(a.ETA2[p])));
-    const double sigma = std::fabs(static_cast<double>(a.N0[p][1])) * smax * X;  // largest stress magnitude
-    const double shortening = std::fabs(static_cast<double>(a.EPS0)) * smax * X;
-    double blo, bhi, mlo, mhi;
-    reduced_range(a, p, 4, blo, bhi);
-    reduced_range(a, p, 1, mlo, mhi);
-    blo *= h * h;
-    bhi *= h * h;
+// The fastest rate across the plate at X, per unit length, at which the
+// plate-strip system's solutions grow or turn.
+double fastest_rate(const CutBasis& k, double X) {
+    const double sigma = k.stress_x * X;  // largest stress magnitude
+    const double shortening = k.shortening_x * X;
     // bending: D (k^2 - a^2)^2 = sigma h a^2, the stiffness ratio of an
     // orthotropic plate stretching k against a
-    const double kb2 = wave * wave * std::sqrt(bhi / blo) + wave * std::sqrt(sigma / blo);
+    const double kb2 = k.wave * k.wave * std::sqrt(k.bhi / k.blo) + k.wave * std::sqrt(sigma / k.blo);
     // membrane, the stretch of the shortened plate shortening its lengths
     const double stretch = std::max(1.0 - shortening, 1.0E-3);
-    const double km = wave * std::sqrt(mhi / mlo * (1.0 + sigma / mlo)) / stretch;
-    double kc = 0.0;
-    if (a.R[p] != 0.0f) kc = std::pow(mhi / blo, 0.25) / std::sqrt(std::fabs(static_cast<double>(a.R[p])));
-    r.fastest = std::max({std::sqrt(kb2), km, kc, 1.0 / r.width});
-    return r;
+    const double km = k.wave * std::sqrt(k.mhi / k.mlo * (1.0 + sigma / k.mlo)) / stretch;
+    return std::max({std::sqrt(kb2), km, k.curved, 1.0 / k.width});
 }
 
 // Plate p's Runge-Kutta steps f0+1..f1 of the cut with `sub` steps per march
@@ -741,10 +730,14 @@ SEKCJA_ALWAYS_INLINE void certified_steps_inline(const Analysis& a, int p, doubl
     }
     for (int f = f0; f < f1; ++f) {
         if (!uniform) {
-            step_coefficients(a, p, static_cast<float>(eta1 + f * h), c0);
+            if (f == f0) {
+                step_coefficients(a, p, static_cast<float>(eta1 + f * h), c0);
+                set_reciprocals(c0);
+            } else {
+                c0 = c1;  // the last step's end
+            }
             step_coefficients(a, p, static_cast<float>(eta1 + (f + 0.5) * h), cm);
             step_coefficients(a, p, static_cast<float>(eta1 + (f + 1) * h), c1);
-            set_reciprocals(c0);
             set_reciprocals(cm);
             set_reciprocals(c1);
         }
@@ -818,13 +811,39 @@ double certified_asymmetry(const Matrix8& K, double d) {
     return diff / big;
 }
 
-StripCut certified_cut(const Analysis& a, int p, double X) {
+CutBasis cut_basis(const Analysis& a, int p) {
+    CutBasis k;
+    const ClampedBounds cb = clamped_bounds(a, p);
+    k.mu_b = cb.mu_b;
+    k.mu_m = cb.mu_m;
+    k.sigma_x = cb.sigma_x;
+    k.omega_x = cb.omega_x;
+    k.h = cb.h;
+    k.step = cb.step;
+    k.wave = cb.a;
+    k.width = static_cast<double>(a.BP[p]) * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]);
+    k.steps = a.KR[p];
+    const auto rel = [&a, p](double eta) {
+        return static_cast<double>(a.SIG1[p]) + (static_cast<double>(a.SIG2[p]) - a.SIG1[p]) * eta;
+    };
+    const double smax = std::max(std::fabs(rel(a.ETA1[p])), std::fabs(rel(a.ETA2[p])));
+    k.stress_x = std::fabs(static_cast<double>(a.N0[p][1])) * smax;
+    k.shortening_x = std::fabs(static_cast<double>(a.EPS0)) * smax;
+    reduced_range(a, p, 4, k.blo, k.bhi);
+    reduced_range(a, p, 1, k.mlo, k.mhi);
+    k.blo *= k.h * k.h;
+    k.bhi *= k.h * k.h;
+    if (a.R[p] != 0.0f) k.curved = std::pow(k.mhi / k.blo, 0.25) / std::sqrt(std::fabs(static_cast<double>(a.R[p])));
+    return k;
+}
+
+StripCut certified_cut(const CutBasis& k, double X) {
     StripCut cut;
-    const PlateRates r = plate_rates(a, p, X);
-    double s = kCertifiedRate / r.fastest;  // the longest Runge-Kutta step
+    const double fastest = fastest_rate(k, X);
+    double s = kCertifiedRate / fastest;  // the longest Runge-Kutta step
     // sub-strips: at most two e-lengths, and narrow enough for J0 = 0
-    double d = 2.0 / r.fastest;
-    ClampedBounds cb = clamped_bounds(a, p);
+    double d = 2.0 / fastest;
+    const ClampedBounds cb = bounds_of(k);
     if (!narrow_enough_certified(cb, d, X)) {
         double lo = 1.0E-9 * cb.step, hi = d;  // the narrowest width certified_limit tries
         if (!(lo < hi) || !narrow_enough_certified(cb, lo, X)) return cut;  // no width holds
@@ -835,32 +854,43 @@ StripCut certified_cut(const Analysis& a, int p, double X) {
         d = lo;
     }
     s = std::min(s, d);
-    const double sub = std::ceil(r.step / s - 1.0E-9);
-    if (!(sub < 1.0E7 / a.KR[p])) return cut;  // beyond any count worth making: said plainly by the caller
+    const double sub = std::ceil(k.step / s - 1.0E-9);
+    if (!(sub * k.steps <= kCertifiedSteps)) return cut;  // the count ends here: its caller says so
     cut.sub = std::max(1, static_cast<int>(sub));
-    const double fine = r.step / cut.sub;
+    const double fine = k.step / cut.sub;
     cut.per = std::max(1, static_cast<int>(std::floor(d / fine * (1.0 + 1.0E-9))));
     return cut;
 }
 
-bool cut_holds(const Analysis& a, int p, const StripCut& cut, double X) {
+bool cut_holds(const CutBasis& k, const StripCut& cut, double X) {
     if (cut.sub < 1 || cut.per < 1) return false;
-    const PlateRates r = plate_rates(a, p, X);
-    const double fine = r.step / cut.sub;
-    return narrow_enough_certified(clamped_bounds(a, p), fine * cut.per, X);
+    return narrow_enough_certified(bounds_of(k), k.step / cut.sub * cut.per, X);
 }
 
-double certified_limit(const Analysis& a, int p) {
-    const ClampedBounds cb = clamped_bounds(a, p);
-    if (!(cb.sigma_x > 0.0)) return INFINITY;
-    // the narrowest strip: the membrane floor without its width factor
-    const double tiny = 1.0E-9 * cb.step;
+double certified_limit(const CutBasis& k) {
+    const ClampedBounds cb = bounds_of(k);
     double lo = 0.0, hi = 1.0;
-    while (narrow_enough_certified(cb, tiny, hi) && hi < 1.0E30) hi *= 2.0;
-    if (!(hi < 1.0E30)) return INFINITY;
-    for (int it = 0; it < 60; ++it) {
+    if (cb.sigma_x > 0.0) {
+        // the narrowest strip: the membrane floor without its width factor
+        const double tiny = 1.0E-9 * cb.step;
+        while (narrow_enough_certified(cb, tiny, hi) && hi < 1.0E30) hi *= 2.0;
+        if (!(hi < 1.0E30)) return INFINITY;
+        for (int it = 0; it < 60; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            (narrow_enough_certified(cb, tiny, mid) ? lo : hi) = mid;
+        }
+        // and where the steps pass their bound, if that comes first
+        if (certified_cut(k, lo).sub > 0) return lo;
+        hi = lo;
+        lo = 0.0;
+    } else {
+        // in tension the steps grow with the stress only
+        while (certified_cut(k, hi).sub > 0 && hi < 1.0E30) hi *= 2.0;
+        if (!(hi < 1.0E30)) return INFINITY;
+    }
+    for (int it = 0; it < 50; ++it) {
         const double mid = 0.5 * (lo + hi);
-        (narrow_enough_certified(cb, tiny, mid) ? lo : hi) = mid;
+        (certified_cut(k, mid).sub > 0 ? lo : hi) = mid;
     }
     return lo;
 }

@@ -139,19 +139,39 @@ namespace sekcja {
 // error of the order of 1e-6.
 constexpr double kCertifiedRate = 0.35;
 
+// The most Runge-Kutta steps a plate's cut may take: past the load that
+// needs more (the plate shortened by a large fraction of its length, its
+// strips narrowing to nothing), the count is not formed and the search says
+// so.  A plate at an elastic buckling load needs tens to hundreds.
+constexpr double kCertifiedSteps = 20000.0;
+
 struct StripCut {
     int sub = 0;  // Runge-Kutta steps per march step (0: no cut holds at the load)
     int per = 0;  // of those steps to one sub-strip
 };
-// The cut of plate p at load parameter X for the half-wave number set.
-StripCut certified_cut(const Analysis& a, int p, double X);
-// Whether `cut` keeps the clamped loads of plate p's sub-strips above X
+// What the cut of plate p needs of the plate, worked out once per half-wave
+// number: its stiffness ranges, stresses and widths.
+struct CutBasis {
+    double blo = 1.0, bhi = 1.0;  // range of the bending stiffness (stress times length^2)
+    double mlo = 1.0, mhi = 1.0;  // range of the membrane stiffness (stress)
+    double mu_b = 0.0, mu_m = 0.0, sigma_x = 0.0, omega_x = 0.0;  // the clamped strip's bounds
+    double stress_x = 0.0;      // largest stress magnitude per unit X
+    double shortening_x = 0.0;  // largest strain magnitude per unit X
+    double curved = 0.0;        // the curvature's rate, per unit length
+    double wave = 0.0, width = 0.0, step = 0.0, h = 0.0;
+    int steps = 1;              // the march's steps, KR(p)
+};
+CutBasis cut_basis(const Analysis& a, int p);
+// The cut of the plate at load parameter X.
+StripCut certified_cut(const CutBasis& k, double X);
+// Whether `cut` keeps the clamped loads of the plate's sub-strips above X
 // (it does at every load below the one it was chosen at).
-bool cut_holds(const Analysis& a, int p, const StripCut& cut, double X);
-// The largest load parameter at which some cut of plate p holds (+inf when
-// it has no compressed fibre): beyond it the membrane stiffness of the
-// shortened plate no longer bounds the load's work, however narrow the strip.
-double certified_limit(const Analysis& a, int p);
+bool cut_holds(const CutBasis& k, const StripCut& cut, double X);
+// The largest load parameter at which a cut of the plate can be made: beyond
+// it either the shortened plate's stiffness no longer bounds the load's
+// work however narrow the strip, or the cut would need more than
+// kCertifiedSteps steps (+inf when neither comes).
+double certified_limit(const CutBasis& k);
 
 struct StripMatrix {
     Matrix8 K;

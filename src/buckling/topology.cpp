@@ -230,26 +230,40 @@ namespace {
 // at a load and the root refined near it see one discretisation.
 double cut_level(double X) { return X > 0.0 ? std::exp2(std::ceil(std::log2(X) * 4.0) / 4.0) : 0.0; }
 
-}  // namespace
+using Bases = std::vector<CutBasis>;
 
-std::vector<StripCut> topology_cuts(const Analysis& a, double X) {
+Bases bases_of(const Analysis& a) {
+    Bases k(static_cast<std::size_t>(a.NR) + 1);
+    for (int p = 1; p <= a.NR; ++p) k[static_cast<std::size_t>(p)] = cut_basis(a, p);
+    return k;
+}
+
+// The cuts at X (a plate with sub = 0 where none can be made).
+std::vector<StripCut> cuts_at(const Analysis& a, const Bases& k, double X) {
     std::vector<StripCut> cuts(static_cast<std::size_t>(a.NR) + 1);
     const double level = cut_level(X);
     for (int p = 1; p <= a.NR; ++p) {
         StripCut& cut = cuts[static_cast<std::size_t>(p)];
-        cut = certified_cut(a, p, level);
-        if (cut.sub < 1) cut = certified_cut(a, p, X);  // the level beyond the plate's limit
+        cut = certified_cut(k[static_cast<std::size_t>(p)], level);
+        if (cut.sub < 1) cut = certified_cut(k[static_cast<std::size_t>(p)], X);  // the level beyond the limit
     }
     return cuts;
 }
 
-double topology_limit(const Analysis& a) {
+bool all_cut(const Analysis& a, const std::vector<StripCut>& cuts) {
+    for (int p = 1; p <= a.NR; ++p)
+        if (cuts[static_cast<std::size_t>(p)].sub < 1) return false;
+    return true;
+}
+
+double limit_of(const Analysis& a, const Bases& k) {
     double lim = INFINITY;
-    for (int p = 1; p <= a.NR; ++p) lim = std::min(lim, certified_limit(a, p));
+    for (int p = 1; p <= a.NR; ++p) lim = std::min(lim, certified_limit(k[static_cast<std::size_t>(p)]));
     return lim;
 }
 
-TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std::vector<StripCut>& cuts, double X) {
+TopologyValue value_with(const Analysis& a, const Connectivity& c, const Bases& k,
+                         const std::vector<StripCut>& cuts, double X) {
     TopologyValue v;
     const NodeLayout nl = node_layout(c);
     std::vector<double> KN(static_cast<std::size_t>(nl.dofs) * nl.dofs, 0.0);
@@ -261,7 +275,7 @@ TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std
         const int p = l.plate;
         const StripCut& cut = cuts[static_cast<std::size_t>(p)];
         if (cut.sub < 1) return v;
-        if (!cut_holds(a, p, cut, X)) v.guaranteed = false;
+        if (!cut_holds(k[static_cast<std::size_t>(p)], cut, X)) v.guaranteed = false;
         if (!certified_strips(a, p, X, cut, Ks)) return v;
         Matrix8 K;
         std::copy(&Ks[0].K[0][0], &Ks[0].K[0][0] + 64, &K[0][0]);
@@ -287,18 +301,19 @@ TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std
     return v;
 }
 
-namespace {
-
-bool cut_holds_all(const Analysis& a, const std::vector<StripCut>& cuts, double X) {
-    for (int p = 1; p <= a.NR; ++p)
-        if (!cut_holds(a, p, cuts[static_cast<std::size_t>(p)], X)) return false;
-    return true;
-}
-
 }  // namespace
 
+std::vector<StripCut> topology_cuts(const Analysis& a, double X) { return cuts_at(a, bases_of(a), X); }
+
+double topology_limit(const Analysis& a) { return limit_of(a, bases_of(a)); }
+
+TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std::vector<StripCut>& cuts, double X) {
+    return value_with(a, c, bases_of(a), cuts, X);
+}
+
 int topology_count(const Analysis& a, const Connectivity& c, double X) {
-    const TopologyValue v = topology_value(a, c, topology_cuts(a, X), X);
+    const Bases k = bases_of(a);
+    const TopologyValue v = value_with(a, c, k, cuts_at(a, k, X), X);
     return v.ok && v.guaranteed ? v.below : -1;
 }
 
@@ -307,13 +322,21 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
     std::vector<double> roots;
     long count = 0;
     if (cut_short) *cut_short = false;
+    const Bases bases = bases_of(a);
     // The certified count reaches up to the load where no strip, however
-    // narrow, keeps its clamped loads above it; the window ends there.
-    const double limit = topology_limit(a);
-    if (limit < xend) {
-        xend = limit;
-        if (cut_short) *cut_short = true;
-    }
+    // narrow, keeps its clamped loads above it, or where the cut would take
+    // too many steps; the window ends there, found when the search gets so
+    // far.
+    bool limited = false;
+    const auto limit_window = [&]() {
+        if (limited) return;
+        limited = true;
+        const double limit = limit_of(a, bases);
+        if (limit < xend) {
+            xend = limit;
+            if (cut_short) *cut_short = true;
+        }
+    };
     // Every point where the count was taken, with the cut it was taken with.
     struct Seen {
         double X;
@@ -326,17 +349,17 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
             if (x[i].sub != y[i].sub || x[i].per != y[i].per) return false;
         return true;
     };
-    const auto value = [&](double X, const std::vector<StripCut>& cuts) -> const TopologyValue& {
+    const auto value = [&](double X, const std::vector<StripCut>& cuts) -> TopologyValue {
         for (const Seen& q : seen)
             if (q.X == X && same(q.cuts, cuts)) return q.v;
         ++count;
-        seen.push_back({X, topology_value(a, c, cuts, X), cuts});
+        seen.push_back({X, value_with(a, c, bases, cuts, X), cuts});
         return seen.back().v;
     };
-    // The count at X with the cut X needs; a count that cannot be formed is
-    // a stop: nothing below the window's end is left uncounted.
+    // The count at X with the cut X needs (or `cuts`); a count that cannot be
+    // formed is a stop: nothing below the window's end is left uncounted.
     const auto below = [&](double X, const std::vector<StripCut>* cuts = nullptr) {
-        const TopologyValue& v = cuts ? value(X, *cuts) : value(X, topology_cuts(a, X));
+        const TopologyValue v = cuts ? value(X, *cuts) : value(X, cuts_at(a, bases, X));
         if (!v.ok || !v.guaranteed) throw Stop(stops::kUncounted);
         return v.below;
     };
@@ -344,13 +367,15 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
     if (!(xend > start)) return roots;
     // Nothing buckles below no load: a count above zero there is no count.
     if (below(0.0) != 0) throw Stop(stops::kCountAtZero);
+    if (start > 0.0 && !all_cut(a, cuts_at(a, bases, start))) limit_window();
+    if (!(xend > start)) return roots;
     const int j0 = start > 0.0 ? below(start) : 0;
     // Bisection stops at this width: two roots closer than that are one root
     // of multiplicity two to the search.
     const auto too_narrow = [&](double lo, double hi) {
         return hi - lo <= std::max(static_cast<double>(a.DOKL), 8.0 * 2.220446049250313E-16 * std::fabs(hi));
     };
-    for (int k = static_cast<int>(roots.size()) + 1; k <= n; k = static_cast<int>(roots.size()) + 1) {
+    for (int k = 1; k <= n; k = static_cast<int>(roots.size()) + 1) {
         const int target = j0 + k;
         // The tightest bracket known: J(lo) < target <= J(hi).
         double lo = start, hi = xend;
@@ -365,6 +390,10 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         double step = a.XKROK > 0.0f ? a.XKROK : 0.2;
         while (jhi < 0 && lo < xend) {
             const double x = std::min(lo + step, xend);
+            if (!all_cut(a, cuts_at(a, bases, x)) && !limited) {
+                limit_window();  // and try again below the count's end
+                continue;
+            }
             const int j = below(x);
             if (j >= target) {
                 hi = x;
@@ -376,44 +405,38 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
             }
         }
         if (jhi < 0) break;  // fewer roots than asked for in the window
-        // From here on one cut, the one the bracket's top needs (it holds at
-        // every load below it too), so that the determinant is one smooth
-        // function across the bracket and the counts its sign changes.
-        const std::vector<StripCut> cuts = topology_cuts(a, hi);
-        jlo = below(lo, &cuts);
-        jhi = below(hi, &cuts);
-        if (jhi < target || jlo >= target) {
-            // The cut moved a root across an end by its discretisation error:
-            // a bracket of the one cut.
-            if (jlo >= target) throw Stop(stops::kOutsideBracket);
-            double x = hi;
-            while (jhi < target && x < xend) {
-                x = std::min(hi + (hi - lo), xend);
-                hi = x;
-                jhi = below(hi, &cuts);
+        // Down to one root in the bracket, and to one level of the cut, so
+        // that the determinant is one smooth function across the bracket and
+        // the count anywhere near the root is taken with the same cut.
+        while (!too_narrow(lo, hi)) {
+            double x = cut_level(lo);
+            if (jlo == target - 1 && jhi == target) {
+                if (!(x < hi)) break;  // one root, one level
+            } else {
+                x = 0.5 * (lo + hi);
             }
-            if (jhi < target) break;
-        }
-        // Down to one root in the bracket.
-        while (!(jlo == target - 1 && jhi == target) && !too_narrow(lo, hi)) {
-            const double x = 0.5 * (lo + hi);
-            const int j = below(x, &cuts);
+            if (!(x > lo)) x = 0.5 * (lo + hi);  // from the window's start at 0
+            const int j = below(x);
             if (j >= target)
                 hi = x, jhi = j;
             else
                 lo = x, jlo = j;
         }
+        const std::vector<StripCut> cuts = cuts_at(a, bases, hi);
         if (!(jlo == target - 1 && jhi == target)) {
             // A root of multiplicity jhi - jlo (to the width of the bracket).
             for (int m = jlo + 1; m <= jhi && static_cast<int>(roots.size()) < n; ++m)
                 roots.push_back(0.5 * (lo + hi));
             continue;
         }
+        // Both ends counted with the one cut (the counts above may have
+        // taken the lower end's).
+        if (below(lo, &cuts) != target - 1 || below(hi, &cuts) != target) throw Stop(stops::kOutsideBracket);
         // The determinant changes sign across the bracket: regula falsi on it.
         double offset = 0.0;
         bool have_offset = false;
         const auto fz = [&](double X) {
-            const TopologyValue& v = value(X, cuts);
+            const TopologyValue v = value(X, cuts);
             if (!v.ok) throw Stop(stops::kUncounted);
             if (v.sign == 0) return 0.0;
             if (!have_offset) {
@@ -445,39 +468,6 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         }
         // The root must lie in the bracket the count gave it.
         if (!(root >= lo && root <= hi)) throw Stop(stops::kOutsideBracket);
-        // Refined once more with the cut of the root's own level where that
-        // is another, when that cut brackets it too: the count at any load
-        // near the root then agrees with it.
-        const std::vector<StripCut> own = topology_cuts(a, root);
-        if (!same(own, cuts)) {
-            const double top = std::min(hi, cut_level(root));
-            const TopologyValue& vl = value(lo, own);
-            const TopologyValue& vh = value(top, own);
-            if (vl.ok && vh.ok && vl.guaranteed && vh.guaranteed && vl.below == target - 1 && vh.below == target &&
-                cut_holds_all(a, own, top)) {
-                double offset2 = 0.0;
-                bool have2 = false;
-                const auto fz2 = [&](double X) {
-                    const TopologyValue& v = value(X, own);
-                    if (!v.ok) throw Stop(stops::kUncounted);
-                    if (v.sign == 0) return 0.0;
-                    if (!have2) {
-                        offset2 = v.log_abs;
-                        have2 = true;
-                    }
-                    return v.sign * std::exp(std::min(v.log_abs - offset2, 600.0));
-                };
-                FalsiBracket b2{true, lo, fz2(lo), top, fz2(top), 1.0f};
-                b2.SG1 = search_sign(b2.FX1);
-                double root2 = 0.0;
-                FalsiStats st2;
-                if ((b2.FX1 < 0.0) != (b2.FX2 < 0.0)) {
-                    falsi_refine(fz2, b2, a.DOKL, found, root2, &st2);
-                    if ((st2.converged || illinois_refine(fz2, b2, a.DOKL, root2)) && root2 >= lo && root2 <= top)
-                        root = root2;
-                }
-            }
-        }
         roots.push_back(root);
     }
     if (evaluations) *evaluations += count;
