@@ -823,6 +823,7 @@ CutBasis cut_basis(const Analysis& a, int p) {
     k.wave = cb.a;
     k.width = static_cast<double>(a.BP[p]) * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]);
     k.steps = a.KR[p];
+    k.uniform = a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p];
     const auto rel = [&a, p](double eta) {
         return static_cast<double>(a.SIG1[p]) + (static_cast<double>(a.SIG2[p]) - a.SIG1[p]) * eta;
     };
@@ -855,10 +856,17 @@ StripCut certified_cut(const CutBasis& k, double X) {
     }
     s = std::min(s, d);
     const double sub = std::ceil(k.step / s - 1.0E-9);
-    if (!(sub * k.steps <= kCertifiedSteps)) return cut;  // the count ends here: its caller says so
-    cut.sub = std::max(1, static_cast<int>(sub));
-    const double fine = k.step / cut.sub;
-    cut.per = std::max(1, static_cast<int>(std::floor(d / fine * (1.0 + 1.0E-9))));
+    if (!(sub * k.steps <= 1.0E9)) return cut;
+    const int isub = std::max(1, static_cast<int>(sub));
+    const double fine = k.step / isub;
+    const int per = std::max(1, static_cast<int>(std::min(std::floor(d / fine * (1.0 + 1.0E-9)), 1.0E9)));
+    // The work of the count: every step of a plate whose steps differ, every
+    // sub-strip of one whose steps are all alike (one step's matrix, raised
+    // to the sub-strip's power).
+    const double work = k.uniform ? std::ceil(isub * static_cast<double>(k.steps) / per) : isub * static_cast<double>(k.steps);
+    if (!(work <= kCertifiedSteps)) return cut;  // the count ends here: its caller says so
+    cut.sub = isub;
+    cut.per = per;
     return cut;
 }
 

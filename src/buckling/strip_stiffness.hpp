@@ -139,7 +139,8 @@ namespace sekcja {
 // error of the order of 1e-6.
 constexpr double kCertifiedRate = 0.35;
 
-// The most Runge-Kutta steps a plate's cut may take: past the load that
+// The most Runge-Kutta steps a plate's cut may take (sub-strips, for a flat
+// plate under one stress, whose steps are all alike): past the load that
 // needs more (the plate shortened by a large fraction of its length, its
 // strips narrowing to nothing), the count is not formed and the search says
 // so.  A plate at an elastic buckling load needs tens to hundreds.
@@ -160,6 +161,7 @@ struct CutBasis {
     double curved = 0.0;        // the curvature's rate, per unit length
     double wave = 0.0, width = 0.0, step = 0.0, h = 0.0;
     int steps = 1;              // the march's steps, KR(p)
+    bool uniform = false;       // flat, under one stress: every step alike
 };
 CutBasis cut_basis(const Analysis& a, int p);
 // The cut of the plate at load parameter X.

@@ -220,6 +220,32 @@ void note_passed_over(Analysis& a, const Connectivity& c, float end, double X, s
     }
 }
 
+// Whether the scan, gone on from its last point `se` to the window's end,
+// would find no sign change, by the certified count: where it counts no root
+// of the section between the two and the characteristic function has one
+// sign at both, the march has none either but a pair closer together than
+// its own error, which its steps of the window could not part anyway.
+bool no_sign_change_left(Analysis& a, const Connectivity& c, const FalsiScanEnd& se, float xkon) {
+    ScanGrid grid(a.XPOCZ, a.XKROK);
+    // the scan's last point inside the window
+    long lo = 0, hi = 1;
+    while (grid.at(hi) <= static_cast<double>(xkon)) lo = hi, hi *= 2;
+    while (hi - lo > 1) {
+        const long m = lo + (hi - lo) / 2;
+        (grid.at(m) <= static_cast<double>(xkon) ? lo : hi) = m;
+    }
+    const double last = grid.at(lo);
+    if (!(last > se.X)) return false;
+    const int at_start = topology_count(a, c, se.X);
+    if (at_start < 0) return false;
+    const int at_end = topology_count(a, c, last);
+    if (at_end != at_start) return false;
+    double d;
+    FZ(a, last, d);
+    ++a.trace.NFZ;
+    return search_sign(d) == search_sign(se.FX);
+}
+
 // The console's search of the current half-wave number: the scan and the
 // refinement of FALSI, checked and, for a far root, shortened by the count.
 bool console_search(Analysis& a, const Connectivity& c, float xkon, std::vector<PassedOver>* passed_over) {
@@ -308,6 +334,7 @@ bool console_search(Analysis& a, const Connectivity& c, float xkon, std::vector<
                 break;
             }
         }
+        if (!b.found && no_sign_change_left(a, c, se, xkon)) return false;
         if (!b.found) b = falsi_scan(fz, a.XPOCZ, xkon, a.XKROK, -1, nullptr, &se);
     }
     if (!b.found) return false;
