@@ -134,10 +134,12 @@ namespace sekcja {
 // the integrator's error, the same whatever the unit of length.
 
 // Steps span at most this fraction of the length on which the fastest
-// solution grows by e: the Runge-Kutta step's error per step is then about
-// (0.35)^5 / 120 = 4e-5 of that solution, and the stiffness's relative
-// error of the order of 1e-6.
-constexpr double kCertifiedRate = 0.35;
+// solution grows by e.  The roots then lie within about 1e-6 of the
+// section's (the error falls with the fourth power of the step: a stocky
+// web beside a slender outstand 1.1e-6, a lipped channel 6e-7 at its
+// distortional length, most sections 1e-8 to 1e-7; measured against steps
+// eight times shorter).
+constexpr double kCertifiedRate = 0.1;
 
 // The most Runge-Kutta steps a plate's cut may take (sub-strips, for a flat
 // plate under one stress, whose steps are all alike): past the load that

@@ -627,6 +627,9 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
             double z[8] = {e[s][0], e[s][1], f[1] / h, f[0] / h, e[s][2], e[s][3] * b, -f[3] / (h * h), f[2] / h};
             // Through the sub-strip's Runge-Kutta steps, kept at the march's points.
             const int f0 = static_cast<int>(s) * cut.per, f1 = std::min(total, f0 + cut.per);
+            const bool uniform = a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p];  // every step's matrix alike
+            Matrix8 P;
+            if (uniform) certified_transfer(a, p, X, cut.sub, 0, 1, P);
             for (int k = f0;; ++k) {
                 if (k == f1) {
                     // The end edge's displacements as the stiffness solved them.
@@ -639,11 +642,12 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
                     for (int j = 1; j <= kStates; ++j) a.mode(p, j, k / cut.sub + 1) = z[j - 1];
                 if (k == f1) break;
                 Matrix8 T;
-                certified_transfer(a, p, X, cut.sub, k, k + 1, T);
+                if (!uniform) certified_transfer(a, p, X, cut.sub, k, k + 1, T);
+                const Matrix8& M = uniform ? P : T;
                 double zn[8];
                 for (int i = 0; i < 8; ++i) {
                     double t = 0.0;
-                    for (int j = 0; j < 8; ++j) t += T[i][j] * z[j];
+                    for (int j = 0; j < 8; ++j) t += M[i][j] * z[j];
                     zn[i] = t;
                 }
                 std::copy(zn, zn + 8, z);
