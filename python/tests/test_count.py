@@ -159,42 +159,48 @@ def test_a_wide_thin_plate_at_short_lengths_is_the_wide_column(L):
     assert r.critical_stress == pytest.approx(wide_column, rel=1e-3)
 
 
-def lipped_angle(k, modulus):
-    """A lipped angle 15 + 60 + 60 + 15 by 6, lengths times k."""
-    return Section([Plate(15 * k, 6 * k), Plate(60 * k, 6 * k), Plate(60 * k, 6 * k), Plate(15 * k, 6 * k)],
+def lipped_angle(k, modulus, t=6, lip=15):
+    """A lipped angle lip + 60 + 60 + lip by t, lengths times k."""
+    return Section([Plate(lip * k, t * k), Plate(60 * k, t * k), Plate(60 * k, t * k), Plate(lip * k, t * k)],
                    [90, 90, 90], E=modulus, nu=NU)
 
 
-def three_plates(reference):
-    return Section([Plate(20, 2), Plate(70, 2), Plate(200, 2, part=(0.0, 0.5))], [90, 90],
-                   start="free", end="symmetry", E=E, nu=NU, reference=reference)
+def three_plates(reference, widths=(20, 70, 200), t=1.0):
+    return Section([Plate(w, t) for w in widths], [90, 90], start="free", end="symmetry", E=E, nu=NU,
+                   reference=reference)
 
 
 # One section, described in other units or with another reference plate, is
-# one answer: the strain, the half-wave number, the status.
-@pytest.mark.parametrize("a, b, L", [
-    ((lipped_angle(1.0, E), 60.0), (lipped_angle(1e-3, E * 1e6), 0.06), None),
-    ((lipped_angle(1.0, E), 600.0), (lipped_angle(1e-3, E * 1e6), 0.6), None),
-    ((three_plates(0), 785.98), (three_plates(1), 785.98), 3),
-    ((three_plates(0), 785.98), (three_plates(2), 785.98), 3),
+# one answer: the strain, the half-wave number, the status.  (The 1 %
+# asymmetry of a stiffness in mm and MPa, and the reference plate's strain
+# as the scan's grid, made them differ by up to 0.2 % and 500 %.)
+@pytest.mark.parametrize("a, b, half_waves", [
+    ((lipped_angle(1.0, E), 60.0), (lipped_angle(1e-3, E * 1e6), 0.06), 1),
+    ((lipped_angle(1.0, E, 8, 30), 5.0), (lipped_angle(1e-3, E * 1e6, 8, 30), 5e-3), 1),
+    ((lipped_angle(1.0, E, 4, 5), 5.0), (lipped_angle(1e-3, E * 1e6, 4, 5), 5e-3), 1),
+    ((three_plates(0), 20.0), (three_plates(1), 20.0), 1),
+    ((three_plates(0), 20.0), (three_plates(2), 20.0), 3),
+    ((three_plates(0, t=4.0), 100.0), (three_plates(1, t=4.0), 100.0), 1),
+    ((three_plates(0, (5, 200, 100), 4.0), 20.0), (three_plates(1, (5, 200, 100), 4.0), 20.0), 3),
 ])
-def test_one_section_in_any_description_is_one_answer(a, b, L):
-    hw = L or 1
-    ra, rb = (sekcja.buckle(s, length, half_waves=hw) for s, length in (a, b))
+def test_one_section_in_any_description_is_one_answer(a, b, half_waves):
+    ra, rb = (sekcja.buckle(s, length, half_waves=half_waves) for s, length in (a, b))
     assert ra.status == rb.status == 0, (ra.stop, rb.stop)
     assert ra.half_waves == rb.half_waves
     assert ra.strain == pytest.approx(rb.strain, rel=1e-6)
 
 
 def test_a_plate_under_a_moment_is_one_decision_from_either_end():
-    # the same plate, its stress pattern given from one edge or the other,
-    # at lengths where the count of the given steps had been formed one way
-    # round only
-    for L in (5.0, 20.0, 50.0, 200.0):
-        r1, r2 = (sekcja.buckle(Section([Plate(100, 1, stress=st)], [], start="simple", end="simple",
-                                        E=E, nu=NU), L) for st in ((-1.0, 1.0), (1.0, -1.0)))
-        assert r1.status == r2.status == 0, (L, r1.stop, r2.stop)
-        assert r1.critical_stress == pytest.approx(r2.critical_stress, rel=1e-6)
+    # the same plate, its stress pattern and edges given from one end or the
+    # other: a stocky plate at 10 mm had its mode from one end only
+    for t, L in ((1.0, 5.0), (1.0, 50.0), (5.0, 10.0), (5.0, 300.0)):
+        for edge in ("simple", "clamped", "free"):
+            r1 = sekcja.buckle(Section([Plate(100, t, stress=(-1.0, 1.0))], [], start=edge, end="simple",
+                                       E=E, nu=NU), L)
+            r2 = sekcja.buckle(Section([Plate(100, t, stress=(1.0, -1.0))], [], start="simple", end=edge,
+                                       E=E, nu=NU), L)
+            assert (r1.status, r1.stop) == (r2.status, r2.stop), (t, L, edge)
+            assert r1.strain is not None and r1.strain == pytest.approx(r2.strain, rel=1e-6)
 
 
 def test_the_count_does_not_depend_on_the_steps_given():

@@ -457,8 +457,17 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         FalsiStats stats;
         if ((b.FX1 < 0.0) == (b.FX2 < 0.0) && b.FX1 != 0.0 && b.FX2 != 0.0)
             throw Stop(stops::kOutsideBracket);  // the count and the determinant's sign disagree
+        // A refined root stands where the count, a hair to either side of
+        // it, agrees: the determinant spans hundreds of orders of magnitude
+        // across a bracket, and a refinement may end on a point where one
+        // end's value merely dwarfs the other's.
+        const auto counted_root = [&](double x) {
+            const double d = std::max(1.0E-9 * std::fabs(x), static_cast<double>(a.DOKL));
+            return x - d >= lo && x + d <= hi && below(x - d, &cuts) == target - 1 && below(x + d, &cuts) >= target;
+        };
         falsi_refine(fz, b, a.DOKL, found, root, &stats);
-        if (!stats.converged && !illinois_refine(fz, b, a.DOKL, root)) {
+        if (!(stats.converged && counted_root(root)) &&
+            !(illinois_refine(fz, b, a.DOKL, root) && counted_root(root))) {
             // Where both refinements stall, the count narrows the bracket.
             while (!too_narrow(lo, hi)) {
                 const double x = 0.5 * (lo + hi);
