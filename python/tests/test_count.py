@@ -39,7 +39,7 @@ def test_count_below_takes_exactly_one_trial_load(channel):
                        (lambda: sekcja.count_below(laminate, 100, 1.0), "isotropic"),
                        (lambda: sekcja.count_below(channel, 600, load_parameter=-1.0), "0 or more"),
                        (lambda: sekcja.count_below(channel, 600, load_parameter=2.0, half_waves=0), "half_waves"),
-                       (lambda: sekcja.count_below(channel, 600, load_parameter=1e7), "not guaranteed")]:
+                       (lambda: sekcja.count_below(channel, 600, load_parameter=1e7), "not certified")]:
         with pytest.raises(ValueError, match=text):
             call()
     assert sekcja.count_below(laminate, 100, load_parameter=0.5) == 0
@@ -241,3 +241,17 @@ def test_close_lengths_of_a_thick_orthotropic_plate_give_close_loads():
     assert r1.load_parameter is not None and r2.load_parameter is not None, (r1.stop, r2.stop)
     assert r1.strain == pytest.approx(r2.strain, rel=0.01)
     assert r1.strain < 0.1
+
+
+def test_a_root_beyond_the_counts_reach_is_not_certified():
+    # a stocky plate under a stress gradient whose lowest root, if any, lies
+    # where the plate would be shortened towards nothing: the count cannot
+    # be formed there, and the answer says so (it said "no critical load")
+    s = Section([Plate(18.479, 4.4388, stress=(0.7039, -0.2817), E=E, nu=0.0162)], [],
+                start="simple-held", end="simple")
+    r = sekcja.buckle(s, 323.0)
+    assert (r.status, r.stop) == (1, "WYNIK NIEPOTWIERDZONY: BRAK ZLICZENIA OBCIAZEN KRYTYCZNYCH")
+    assert r.load_parameter is None
+    assert sekcja.signature(s, [323.0]).half_waves[0] == 0
+    with pytest.raises(ValueError, match="not certified"):
+        sekcja.count_below(s, 323.0, load_parameter=1e4)

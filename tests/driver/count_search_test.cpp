@@ -257,5 +257,18 @@ TEST(ConsoleSearch, WindowTheCountFindsEmptyEndsAtOnce) {
     EXPECT_EQ(r.wysk, "");
 }
 
+TEST(ConsoleSearch, NoRootDeckBeyondTheMarchsCountEndsWithoutScanning) {
+    // A box deck with flanges a kilometre wide: one integration step of the
+    // flange buckles on its own at once, so the march's own count covers
+    // nothing, and the scan went on over its whole window (half a million
+    // evaluations, 12 s) to the same stop.  The certified count finds no
+    // root from the scan's last point to the window's end.
+    const DeckRun r = run({1.0E6f, 200.0f, 300.0f, 1.0f, 2.1E5f, 0.3f, 235.0f});
+    EXPECT_TRUE(r.o.stopped);
+    EXPECT_EQ(r.o.stop, stops::kNoCriticalLoad);
+    EXPECT_EQ(r.wysk, "");
+    EXPECT_LE(r.a->trace.NFZ, 2000);
+}
+
 }  // namespace
 }  // namespace sekcja
