@@ -174,22 +174,16 @@ float counted_end(const Analysis& a, float xkon) {
     return f;
 }
 
-// The lowest root of the current half-wave number, bracketed by the count.
-// Beyond the count's limit (a strain of the order of 0.1, where one
-// integration step of some plate could buckle on its own) there is no
-// search.  Throws the stop of a refinement that does not converge.
+// The lowest root of the current half-wave number of the march, bracketed by
+// the march's own count.  Where that count cannot be formed (a step too long
+// for its stiffness, or beyond the load at which one step of some plate
+// could buckle on its own) the result is not certified: a stop.  Throws the
+// stop of a refinement that does not converge.
 bool counted_lowest(Analysis& a, const Connectivity& c, float xkon, double& root) {
     const float end = counted_end(a, xkon);
     RecordSearch cs = record_search(a, c, end > a.XPOCZ ? end : a.XPOCZ);
     const CountedRoot r = end > a.XPOCZ ? cs.root(1) : CountedRoot{};
-    if (r.uncounted || !(end > a.XPOCZ)) {
-        // Steps too long for a stiffness (see strip_stiffness): the scan.
-        bool found = false;
-        FalsiStats stats;
-        FALSI(RecordFz{&a}, a.XPOCZ, xkon, a.XKROK, a.DOKL, found, root, &stats);
-        if (found && !stats.converged) throw Stop(stops::kNoConvergence);
-        return found;
-    }
+    if (r.uncounted || (!r.found && end < xkon)) throw Stop(stops::kUncounted);
     if (!r.found) return false;
     if (!r.converged) throw Stop(stops::kNoConvergence);
     root = r.root;
