@@ -422,7 +422,6 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
             else
                 lo = x, jlo = j;
         }
-        const std::vector<StripCut> cuts = cuts_at(a, bases, hi);
         if (!(jlo == target - 1 && jhi == target)) {
             // A root of multiplicity jhi - jlo (to the width of the bracket).
             for (int m = jlo + 1; m <= jhi && static_cast<int>(roots.size()) < n; ++m)
@@ -430,8 +429,42 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
             continue;
         }
         // Both ends counted with the one cut (the counts above may have
-        // taken the lower end's).
-        if (below(lo, &cuts) != target - 1 || below(hi, &cuts) != target) throw Stop(stops::kOutsideBracket);
+        // taken the lower end's).  Where that cut's discretisation puts the
+        // root a hair past an end, the bracket moves over by its width and
+        // is halved again by that cut's count: down with the same cut (it
+        // holds below its top), up with the cut of the new top, so that the
+        // cut only grows finer.
+        std::vector<StripCut> cuts = cuts_at(a, bases, hi);
+        for (int moves = 0;; ++moves) {
+            jlo = below(lo, &cuts);
+            jhi = below(hi, &cuts);
+            if (jlo < target && jhi >= target) break;
+            if (moves == 4) throw Stop(stops::kOutsideBracket);
+            const double w = hi - lo;
+            if (jlo >= target) {
+                if (!(lo > start)) throw Stop(stops::kOutsideBracket);
+                hi = lo;
+                lo = std::max(start, lo - w);
+            } else {
+                if (!(hi < xend)) throw Stop(stops::kOutsideBracket);
+                lo = hi;
+                hi = std::min(xend, hi + w);
+                cuts = cuts_at(a, bases, hi);
+            }
+        }
+        while (!(jlo == target - 1 && jhi == target) && !too_narrow(lo, hi)) {
+            const double x = 0.5 * (lo + hi);
+            const int j = below(x, &cuts);
+            if (j >= target)
+                hi = x, jhi = j;
+            else
+                lo = x, jlo = j;
+        }
+        if (!(jlo == target - 1 && jhi == target)) {
+            for (int m = jlo + 1; m <= jhi && static_cast<int>(roots.size()) < n; ++m)
+                roots.push_back(0.5 * (lo + hi));
+            continue;
+        }
         // The determinant changes sign across the bracket: regula falsi on it.
         double offset = 0.0;
         bool have_offset = false;
