@@ -508,7 +508,7 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
     Raises ValueError on bad input, and where the load lies beyond the
     count's reach (a plate shortened towards nothing, where no strip however
     narrow keeps its own buckling loads above the load, or whose strips
-    would take more than 20000 steps)."""
+    would take more than 10000 steps)."""
     if (stress is None) == (load_parameter is None):
         raise ValueError("give exactly one of stress and load_parameter")
     m = _whole("", "half_waves", half_waves)

@@ -146,7 +146,7 @@ constexpr double kCertifiedRate = 0.1;
 // needs more (the plate shortened by a large fraction of its length, its
 // strips narrowing to nothing), the count is not formed and the search says
 // so.  A plate at an elastic buckling load needs tens to hundreds.
-constexpr double kCertifiedSteps = 20000.0;
+constexpr double kCertifiedSteps = 10000.0;
 
 struct StripCut {
     int sub = 0;  // Runge-Kutta steps per march step (0: no cut holds at the load)
