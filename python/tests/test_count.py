@@ -156,7 +156,8 @@ def test_a_wide_thin_plate_at_short_lengths_is_the_wide_column(L):
     r = sekcja.buckle(s, L)
     assert r.status == 0, r.stop
     wide_column = math.pi ** 2 * E * 3.0 ** 2 / (12 * (1 - NU ** 2) * L ** 2)
-    assert r.critical_stress == pytest.approx(wide_column, rel=1e-3)
+    # one half-wave each way: the wide column times (1 + (L/b)^2)^2
+    assert r.critical_stress == pytest.approx(wide_column * (1 + (L / 3000) ** 2) ** 2, rel=2e-5)
 
 
 def lipped_angle(k, modulus, t=6, lip=15):
