@@ -2,10 +2,7 @@
 any topology): single buckle calls of an I section 200 x 100 x 2 x 3 mm in
 compression at a local, a distortional and a member length, and its
 signature curve of 50 half-wavelengths on one thread and on two; the same
-for a closed tube 100 x 200 x 1 in bending.  The curves start where the
-default integration steps are short enough against the half-wavelength for
-the sections' stiffness to be formed (a web of 200 mm in 20 steps: about
-60 mm).
+for a closed tube 100 x 200 x 1 in bending.
 
     PYTHONPATH=build/python python3 bench/python_topology.py [REPEATS]
 

@@ -510,7 +510,8 @@ def buckle(section: Section, length, half_waves=(1, 1, 1), window=None, modes=1)
 
     Each half-wave number's lowest root is bracketed by the count of buckling
     loads below a trial load (see count_below), so none is passed over, and
-    refined on the characteristic function.  window = (start, end, step) or
+    refined on the determinant of the same stiffness, to within about 1e-6
+    of the section's root whatever steps the plates were given.  window = (start, end, step) or
     (start, end, step, tolerance) sets where the load parameter is searched,
     in units of the reference strain, and the refinement's tolerance (default
     (0, 1e5, 0.2, 1e-12)); the step is the grid on which roots are
@@ -518,7 +519,8 @@ def buckle(section: Section, length, half_waves=(1, 1, 1), window=None, modes=1)
     MAX_MODES) also gives the n lowest loads of the governing half-wave number
     (load_parameters, critical_stresses).  A stopped analysis is a result
     (status 1, stop holding the text) with what was computed before the stop;
-    a refinement that does not converge is such a stop.  Raises ValueError on
+    where the count cannot be formed below the root, the stop says the result
+    is not certified, and no root is given.  Raises ValueError on
     bad input, its attributes plate, layer, junction (indexes from 0, or None)
     and field saying where.  Releases the GIL while it runs."""
     length = _length(length)
@@ -538,10 +540,12 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
     reference strain); give exactly one.
 
     This is the Wittrick-Williams count: the negative eigenvalues of the
-    section's exact stiffness at that load.  Raises ValueError on bad input,
-    and where the load lies beyond the count's reach (a strain of the order
-    of 0.1, or a section whose integration steps are too long against its
-    half-wavelength for its stiffness to be formed)."""
+    section's stiffness at that load, its steps and sub-strips chosen from
+    each plate's physics at the load whatever steps the plates were given.
+    Raises ValueError on bad input, and where the load lies beyond the
+    count's reach (a plate shortened towards nothing, where no strip however
+    narrow keeps its own buckling loads above the load, or whose strips
+    would take more than 10000 steps)."""
     if (stress is None) == (load_parameter is None):
         raise ValueError("give exactly one of stress and load_parameter")
     m = _whole("", "half_waves", half_waves)
@@ -551,9 +555,9 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
     trial = _number("count_below", name, stress if stress is not None else load_parameter)
     n = _sekcja.count_below(raw, m, trial, stress is not None)
     if n < 0:
-        raise ValueError(f"the count is not guaranteed at {name.replace('_', ' ')} {trial:.6g}: beyond the strain "
-                         "up to which every integration step is narrower than its own buckling width, or "
-                         "steps too long against the half-wavelength")
+        raise ValueError(f"the count is not certified at {name.replace('_', ' ')} {trial:.6g}: beyond the load "
+                         "up to which the strips of every plate can be cut narrow enough to keep their own "
+                         "buckling loads above it")
     return n
 
 

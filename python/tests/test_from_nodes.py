@@ -25,8 +25,10 @@ def same_results(a, b, rel=1e-9):
     assert a.half_waves == b.half_waves
     assert a.load_parameter == pytest.approx(b.load_parameter, rel=rel)
     assert a.strain == pytest.approx(b.strain, rel=rel)
+    # the coefficients are single precision: the rounding of the two
+    # descriptions' angles moves them by an ulp or two
     for name in ("A0", "A1", "A1111", "B1111", "stiffness_ratio"):
-        assert getattr(a.coefficients, name) == pytest.approx(getattr(b.coefficients, name), rel=rel)
+        assert getattr(a.coefficients, name) == pytest.approx(getattr(b.coefficients, name), rel=max(rel, 1e-6))
 
 
 # ---- a chain between nodes is the chain of widths and angles -------------------

@@ -47,6 +47,25 @@ def test_wide_curved_panel_gives_the_thin_cylinder_value(R, edges, L):
     assert m.states.shape == (8, len(m.eta)) and np.isfinite(m.states).all()
 
 
+def test_curved_panel_with_edges_free_in_plane_buckles_at_its_edge():
+    # Edges free to move in the plane of the panel are weak: the panel
+    # buckles in a mode that dies out within a few sqrt(R t) of the edge,
+    # 8 % below the thin cylinder, the same for a panel of 90 and of 45
+    # degrees (the march of 96 steps of 49 mm, 0.9 sqrt(R t), missed it and
+    # gave the cylinder's value).
+    R, t = 3000.0, 1.0
+    classical = E * t / (R * math.sqrt(3.0 * (1.0 - NU ** 2)))
+    r90, r45 = (sekcja.buckle(sekcja.sections.cylinder_panel(R, t, a, E, NU, edges=("simple", "simple")), 172.0)
+                for a in (90, 45))
+    assert r90.status == r45.status == 0
+    assert r90.critical_stress == pytest.approx(r45.critical_stress, rel=1e-4)
+    assert 0.85 * classical < r90.critical_stress < 0.95 * classical
+    w = np.abs(r90.mode[0].states[4])
+    inner = (r90.mode[0].eta > 0.4) & (r90.mode[0].eta < 0.6)
+    assert w[inner].max() < 0.01 * w.max()
+
+
+
 @pytest.mark.parametrize("rest, says", [
     ([Plate(10, 1)] * 18, "the section then has 21 plates and 189 integration points"),
     ([Plate(10, 1, steps=40)] * 10, "the section then has 13 plates and 509 integration points"),

@@ -96,16 +96,15 @@ def test_signature_finds_the_roots_a_scan_passes_over(channel):
 
 
 def test_buckle_and_signature_release_the_gil():
-    # a long scan: a plate so short against its integration steps (half-
-    # wavelength 12.5, steps of 5) that its stiffness, and so the count,
-    # cannot be formed, and whose critical load lies beyond a finely stepped
-    # window, the finer the longer: the search scans the window
-    s = sekcja.sections.plate(100, 1, E, NU)
-    steps = [0.004, 0.002, 0.001, 0.0005, 0.00025, 0.0001]
-    calls = [lambda step: sekcja.buckle(s, 12.5, window=(0.0, 17.0, step)),
-             lambda step: sekcja.signature(s, [12.5, 12.0], window=(0.0, 17.0, step), threads=1)]
+    # long calls: a wide thin plate at a length of five thicknesses, its
+    # strips cut finely at every half-wave number of a growing range, and
+    # the signature of a growing number of such lengths
+    s = sekcja.sections.plate(3000, 3, E, NU)
+    sizes = [2, 4, 8, 16, 32]
+    calls = [lambda n: sekcja.buckle(s, 15.0, half_waves=(1, n, 1)),
+             lambda n: sekcja.signature(s, [15.0] * (4 * n), threads=1)]
     for call in calls:
-        _, duration, gap = run_long_while_ticking(call, steps)
+        _, duration, gap = run_long_while_ticking(call, sizes)
         assert gap < 0.5 * duration
 
 

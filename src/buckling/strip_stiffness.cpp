@@ -627,3 +627,316 @@ bool plate_stiffness(const Analysis& a, int p, double X, PlateStiffness& out) {
 }
 
 }  // namespace sekcja
+
+namespace sekcja {
+
+namespace {
+
+// The eigenvalue range of a reduced stiffness block (see reduced_floor),
+// the shear weighted as there.
+void reduced_range(const Analysis& a, int p, int first, double& lo, double& hi) {
+    double C[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) C[i][j] = a.ABDI[p][first + i][first + j];
+    const double det = C[0][0] * (C[1][1] * C[2][2] - C[1][2] * C[2][1]) -
+                       C[0][1] * (C[1][0] * C[2][2] - C[1][2] * C[2][0]) +
+                       C[0][2] * (C[1][0] * C[2][1] - C[1][1] * C[2][0]);
+    double S[3][3];
+    S[0][0] = (C[1][1] * C[2][2] - C[1][2] * C[2][1]) / det;
+    S[0][1] = -(C[0][1] * C[2][2] - C[0][2] * C[2][1]) / det;
+    S[0][2] = (C[0][1] * C[1][2] - C[0][2] * C[1][1]) / det;
+    S[1][0] = -(C[1][0] * C[2][2] - C[1][2] * C[2][0]) / det;
+    S[1][1] = (C[0][0] * C[2][2] - C[0][2] * C[2][0]) / det;
+    S[1][2] = -(C[0][0] * C[1][2] - C[0][2] * C[1][0]) / det;
+    S[2][0] = (C[1][0] * C[2][1] - C[1][1] * C[2][0]) / det;
+    S[2][1] = -(C[0][0] * C[2][1] - C[0][1] * C[2][0]) / det;
+    S[2][2] = (C[0][0] * C[1][1] - C[0][1] * C[1][0]) / det;
+    // the largest eigenvalue, bounded by the rows of the symmetric part
+    hi = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        double row = 0.0;
+        for (int j = 0; j < 3; ++j) row += 0.5 * std::fabs(S[i][j] + S[j][i]);
+        hi = std::max(hi, row);
+    }
+    lo = reduced_floor(a, p, first);
+    if (!(lo > 0.0) || !std::isfinite(lo)) lo = hi * 1.0E-12;
+}
+
+// narrow_enough with the membrane bound of a narrow strip sharpened: with
+// both edges clamped, g (u = g cos ax) and f (v = f sin ax) vanish at both
+// edges, so |g'|^2 >= (pi/d)^2 |g|^2 and |f'|^2 >= (pi/d)^2 |f|^2, and with
+// r^2 = (pi/(a d))^2 and |x + y|^2 >= |x|^2 / 2 - |y|^2 the quadratic form
+// Q = |e_x|^2 + |e_y|^2 + |gamma|^2 / 2 is at least
+// a^2 |g|^2 (1 + r^2/4) + a^2 |f|^2 (r^2 - 1/2) against the work
+// a^2 (|g|^2 + |f|^2): the membrane floor grows as the strip narrows, and
+// only the shortening of the plate itself (the stretch going to zero) limits
+// the count.
+bool narrow_enough_certified(const ClampedBounds& cb, double d, double X) {
+    if (!(cb.sigma_x > 0.0)) return true;
+    const double sigma = kSafety * cb.sigma_x * X;
+    const double a2 = cb.a * cb.a;
+    const double pi2 = M_PI * M_PI;
+    const double sb = cb.mu_b * (a2 + 2.0 * pi2 / (d * d) + kClampedBeam4 / (d * d * d * d * a2));
+    const double stretch = 1.0 - cb.omega_x * X;
+    if (!(stretch > 0.0)) return false;
+    const double ad = cb.a * d;
+    const double r2 = pi2 / (ad * ad);
+    const double factor = std::max(std::min(1.0, r2), std::min(1.0 + 0.25 * r2, r2 - 0.5));
+    const double sm = cb.mu_m * stretch * stretch * factor;
+    return sigma < sb && sigma < sm;
+}
+
+ClampedBounds bounds_of(const CutBasis& k) {
+    ClampedBounds cb;
+    cb.mu_b = k.mu_b;
+    cb.mu_m = k.mu_m;
+    cb.sigma_x = k.sigma_x;
+    cb.omega_x = k.omega_x;
+    cb.a = k.wave;
+    cb.h = k.h;
+    cb.step = k.step;
+    return cb;
+}
+
+// The fastest rate across the plate at X, per unit length, at which the
+// plate-strip system's solutions grow or turn.
+double fastest_rate(const CutBasis& k, double X) {
+    const double sigma = k.stress_x * X;  // largest stress magnitude
+    const double shortening = k.shortening_x * X;
+    // bending: D (k^2 - a^2)^2 = sigma h a^2, the stiffness ratio of an
+    // orthotropic plate stretching k against a
+    const double kb2 = k.wave * k.wave * std::sqrt(k.bhi / k.blo) + k.wave * std::sqrt(sigma / k.blo);
+    // membrane, the stretch of the shortened plate shortening its lengths
+    const double stretch = std::max(1.0 - shortening, 1.0E-3);
+    const double km = k.wave * std::sqrt(k.mhi / k.mlo * (1.0 + sigma / k.mlo)) / stretch;
+    return std::max({std::sqrt(kb2), km, k.curved, 1.0 / k.width});
+}
+
+// Plate p's Runge-Kutta steps f0+1..f1 of the cut with `sub` steps per march
+// step: the classical fourth-order method with the coefficients at each
+// step's start, midpoint and end (fourth order for the varying stress and
+// curvature too), in the count's arithmetic (reciprocals, see
+// strip_derivatives).
+template <bool Flat>
+SEKCJA_ALWAYS_INLINE void certified_steps_inline(const Analysis& a, int p, double X, int sub, int f0, int f1,
+                                                 Matrix8& T) {
+    const double h = plate_steps(a, p).krok / sub;
+    const double eta1 = a.ETA1[p];
+    StripCoefficients c0, cm, c1;
+    plate_coefficients(a, p, X, c0);
+    cm = c0;
+    c1 = c0;
+    const bool uniform = a.SIG1[p] == a.SIG2[p] && Flat;
+    double Z[kStates + 2][8] = {};
+    for (int v = 0; v < 8; ++v) Z[v + 2][v] = 1.0;
+    double Y[kStates + 2][8], K[kStates + 2][8], S[kStates + 2][8];
+    if (uniform) {
+        step_coefficients(a, p, static_cast<float>(eta1), c0);
+        set_reciprocals(c0);
+    }
+    for (int f = f0; f < f1; ++f) {
+        if (!uniform) {
+            if (f == f0) {
+                step_coefficients(a, p, static_cast<float>(eta1 + f * h), c0);
+                set_reciprocals(c0);
+            } else {
+                c0 = c1;  // the last step's end
+            }
+            step_coefficients(a, p, static_cast<float>(eta1 + (f + 0.5) * h), cm);
+            step_coefficients(a, p, static_cast<float>(eta1 + (f + 1) * h), c1);
+            set_reciprocals(cm);
+            set_reciprocals(c1);
+        }
+        const StripCoefficients& e0 = c0;
+        const StripCoefficients& em = uniform ? c0 : cm;
+        const StripCoefficients& e1 = uniform ? c0 : c1;
+        strip_derivatives<8, false, Flat>(e0, Z, K);
+        for (int m = 2; m <= kStates + 1; ++m)
+            for (int v = 0; v < 8; ++v) {
+                S[m][v] = K[m][v];
+                Y[m][v] = Z[m][v] + 0.5 * h * K[m][v];
+            }
+        strip_derivatives<8, false, Flat>(em, Y, K);
+        for (int m = 2; m <= kStates + 1; ++m)
+            for (int v = 0; v < 8; ++v) {
+                S[m][v] += 2 * K[m][v];
+                Y[m][v] = Z[m][v] + 0.5 * h * K[m][v];
+            }
+        strip_derivatives<8, false, Flat>(em, Y, K);
+        for (int m = 2; m <= kStates + 1; ++m)
+            for (int v = 0; v < 8; ++v) {
+                S[m][v] += 2 * K[m][v];
+                Y[m][v] = Z[m][v] + h * K[m][v];
+            }
+        strip_derivatives<8, false, Flat>(e1, Y, K);
+        for (int m = 2; m <= kStates + 1; ++m)
+            for (int v = 0; v < 8; ++v) Z[m][v] += h / 6 * (S[m][v] + K[m][v]);
+    }
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) T[i][j] = Z[i + 2][j];
+}
+
+void certified_steps_baseline(const Analysis& a, int p, double X, int sub, int f0, int f1, Matrix8& T) {
+    if (a.R[p] == 0.0f)
+        certified_steps_inline<true>(a, p, X, sub, f0, f1, T);
+    else
+        certified_steps_inline<false>(a, p, X, sub, f0, f1, T);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+__attribute__((target("avx2"))) void certified_steps_avx2(const Analysis& a, int p, double X, int sub, int f0,
+                                                          int f1, Matrix8& T) {
+    if (a.R[p] == 0.0f)
+        certified_steps_inline<true>(a, p, X, sub, f0, f1, T);
+    else
+        certified_steps_inline<false>(a, p, X, sub, f0, f1, T);
+}
+#endif
+
+}  // namespace
+
+void certified_transfer(const Analysis& a, int p, double X, int sub, int f0, int f1, Matrix8& T) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool avx2 = march_kernel_available(MarchKernel::avx2);
+    if (avx2) {
+        certified_steps_avx2(a, p, X, sub, f0, f1, T);
+        return;
+    }
+#endif
+    certified_steps_baseline(a, p, X, sub, f0, f1, T);
+}
+
+double certified_asymmetry(const Matrix8& K, double d) {
+    const double s[8] = {d, d, d, 1.0, d, d, d, 1.0};
+    double big = 0.0, diff = 0.0;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            big = std::max(big, std::fabs(s[i] * K[i][j] * s[j]));
+            diff = std::max(diff, std::fabs(s[i] * (K[i][j] - K[j][i]) * s[j]));
+        }
+    return diff / big;
+}
+
+CutBasis cut_basis(const Analysis& a, int p) {
+    CutBasis k;
+    const ClampedBounds cb = clamped_bounds(a, p);
+    k.mu_b = cb.mu_b;
+    k.mu_m = cb.mu_m;
+    k.sigma_x = cb.sigma_x;
+    k.omega_x = cb.omega_x;
+    k.h = cb.h;
+    k.step = cb.step;
+    k.wave = cb.a;
+    k.width = static_cast<double>(a.BP[p]) * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]);
+    k.steps = a.KR[p];
+    k.uniform = a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p];
+    const auto rel = [&a, p](double eta) {
+        return static_cast<double>(a.SIG1[p]) + (static_cast<double>(a.SIG2[p]) - a.SIG1[p]) * eta;
+    };
+    const double smax = std::max(std::fabs(rel(a.ETA1[p])), std::fabs(rel(a.ETA2[p])));
+    k.stress_x = std::fabs(static_cast<double>(a.N0[p][1])) * smax;
+    k.shortening_x = std::fabs(static_cast<double>(a.EPS0)) * smax;
+    reduced_range(a, p, 4, k.blo, k.bhi);
+    reduced_range(a, p, 1, k.mlo, k.mhi);
+    k.blo *= k.h * k.h;
+    k.bhi *= k.h * k.h;
+    if (a.R[p] != 0.0f) k.curved = std::pow(k.mhi / k.blo, 0.25) / std::sqrt(std::fabs(static_cast<double>(a.R[p])));
+    return k;
+}
+
+StripCut certified_cut(const CutBasis& k, double X) {
+    StripCut cut;
+    const double fastest = fastest_rate(k, X);
+    double s = kCertifiedRate / fastest;  // the longest Runge-Kutta step
+    // sub-strips: at most two e-lengths, and narrow enough for J0 = 0
+    double d = 2.0 / fastest;
+    const ClampedBounds cb = bounds_of(k);
+    if (!narrow_enough_certified(cb, d, X)) {
+        double lo = 1.0E-9 * cb.step, hi = d;  // the narrowest width certified_limit tries
+        if (!(lo < hi) || !narrow_enough_certified(cb, lo, X)) return cut;  // no width holds
+        for (int it = 0; it < 60 && hi - lo > 1.0E-3 * lo; ++it) {
+            const double m = 0.5 * (lo + hi);
+            (narrow_enough_certified(cb, m, X) ? lo : hi) = m;
+        }
+        d = lo;
+    }
+    s = std::min(s, d);
+    const double sub = std::ceil(k.step / s - 1.0E-9);
+    if (!(sub * k.steps <= 1.0E9)) return cut;
+    const int isub = std::max(1, static_cast<int>(sub));
+    const double fine = k.step / isub;
+    const int per = std::max(1, static_cast<int>(std::min(std::floor(d / fine * (1.0 + 1.0E-9)), 1.0E9)));
+    // The work of the count: every step of a plate whose steps differ, every
+    // sub-strip of one whose steps are all alike (one step's matrix, raised
+    // to the sub-strip's power).
+    const double work = k.uniform ? std::ceil(isub * static_cast<double>(k.steps) / per) : isub * static_cast<double>(k.steps);
+    if (!(work <= kCertifiedSteps)) return cut;  // the count ends here: its caller says so
+    cut.sub = isub;
+    cut.per = per;
+    return cut;
+}
+
+bool cut_holds(const CutBasis& k, const StripCut& cut, double X) {
+    if (cut.sub < 1 || cut.per < 1) return false;
+    return narrow_enough_certified(bounds_of(k), k.step / cut.sub * cut.per, X);
+}
+
+double certified_limit(const CutBasis& k) {
+    const ClampedBounds cb = bounds_of(k);
+    double lo = 0.0, hi = 1.0;
+    if (cb.sigma_x > 0.0) {
+        // the narrowest strip: the membrane floor without its width factor
+        const double tiny = 1.0E-9 * cb.step;
+        while (narrow_enough_certified(cb, tiny, hi) && hi < 1.0E30) hi *= 2.0;
+        if (!(hi < 1.0E30)) return INFINITY;
+        for (int it = 0; it < 60; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            (narrow_enough_certified(cb, tiny, mid) ? lo : hi) = mid;
+        }
+        // and where the steps pass their bound, if that comes first
+        if (certified_cut(k, lo).sub > 0) return lo;
+        hi = lo;
+        lo = 0.0;
+    } else {
+        // in tension the steps grow with the stress only
+        while (certified_cut(k, hi).sub > 0 && hi < 1.0E30) hi *= 2.0;
+        if (!(hi < 1.0E30)) return INFINITY;
+    }
+    for (int it = 0; it < 50; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (certified_cut(k, mid).sub > 0 ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+bool certified_strips(const Analysis& a, int p, double X, const StripCut& cut, std::vector<StripMatrix>& out) {
+    const int total = a.KR[p] * cut.sub;
+    const int m = (total + cut.per - 1) / cut.per;
+    out.resize(static_cast<std::size_t>(m));
+    const double b = a.BP[p], h = a.HP[p];
+    const double fine = b * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]) / total;
+    const bool uniform = a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p];
+    Matrix8 P, T;
+    if (uniform) certified_transfer(a, p, X, cut.sub, 0, 1, P);
+    int last = -1;  // steps of the stiffness in out[s - 1], when it may be reused
+    for (int s = 0; s < m; ++s) {
+        const int f0 = s * cut.per, f1 = std::min(total, f0 + cut.per);
+        Matrix8& K = out[static_cast<std::size_t>(s)].K;
+        if (uniform && last == f1 - f0) {
+            std::copy(&out[static_cast<std::size_t>(s - 1)].K[0][0], &out[static_cast<std::size_t>(s - 1)].K[0][0] + 64,
+                      &K[0][0]);
+            continue;
+        }
+        if (uniform)
+            power(P, f1 - f0, T);
+        else
+            certified_transfer(a, p, X, cut.sub, f0, f1, T);
+        if (!stiffness_from_transfer(T, b, h, K)) return false;
+        if (!(certified_asymmetry(K, fine * (f1 - f0)) <= kCertifiedAsymmetry)) return false;
+        symmetrise(K);
+        last = uniform ? f1 - f0 : -1;
+    }
+    return true;
+}
+
+}  // namespace sekcja

@@ -117,3 +117,87 @@ struct PlateStiffness {
 bool plate_stiffness(const Analysis& a, int p, double X, PlateStiffness& out);
 
 }  // namespace sekcja
+
+namespace sekcja {
+
+// ---- The certified stiffness ---------------------------------------------------
+//
+// The stiffness above is made of the march's own steps, and is only as good
+// as they are.  The count that certifies a result takes its own cut instead:
+// each of the march's KR(p) steps is divided into `sub` Runge-Kutta steps,
+// chosen from the plate's physics at the load and half-wave number (the
+// rates at which the plate-strip system's solutions vary across the width:
+// the half-wavelength, the compressive or tensile stress against the
+// bending and membrane stiffness, the curvature, the shortening), so that
+// every step spans at most kCertifiedRate of the fastest rate; and the steps
+// are grouped into sub-strips of `per` steps, narrow enough that no
+// sub-strip with clamped edges buckles below the load (see substrip_steps)
+// and spanning at most two lengths on which the solutions grow by e.  The
+// stiffness of such a cut does not depend on the steps the user gave the
+// march, and the determinant of the assembled stiffness is the section's to
+// the integrator's error, the same whatever the unit of length.
+
+// Steps span at most this fraction of the length on which the fastest
+// solution grows by e.  The roots then lie within about 1e-6 of the
+// section's (the error falls with the fourth power of the step: a stocky
+// web beside a slender outstand 1.1e-6, a lipped channel 6e-7 at its
+// distortional length, most sections 1e-8 to 1e-7; measured against steps
+// eight times shorter).
+constexpr double kCertifiedRate = 0.1;
+
+// The most Runge-Kutta steps a plate's cut may take (sub-strips, for a flat
+// plate under one stress, whose steps are all alike): past the load that
+// needs more (the plate shortened by a large fraction of its length, its
+// strips narrowing to nothing), the count is not formed and the search says
+// so.  A plate at an elastic buckling load needs tens to hundreds.
+constexpr double kCertifiedSteps = 10000.0;
+
+struct StripCut {
+    int sub = 0;  // Runge-Kutta steps per march step (0: no cut holds at the load)
+    int per = 0;  // of those steps to one sub-strip
+};
+// What the cut of plate p needs of the plate, worked out once per half-wave
+// number: its stiffness ranges, stresses and widths.
+struct CutBasis {
+    double blo = 1.0, bhi = 1.0;  // range of the bending stiffness (stress times length^2)
+    double mlo = 1.0, mhi = 1.0;  // range of the membrane stiffness (stress)
+    double mu_b = 0.0, mu_m = 0.0, sigma_x = 0.0, omega_x = 0.0;  // the clamped strip's bounds
+    double stress_x = 0.0;      // largest stress magnitude per unit X
+    double shortening_x = 0.0;  // largest strain magnitude per unit X
+    double curved = 0.0;        // the curvature's rate, per unit length
+    double wave = 0.0, width = 0.0, step = 0.0, h = 0.0;
+    int steps = 1;              // the march's steps, KR(p)
+    bool uniform = false;       // flat, under one stress: every step alike
+};
+CutBasis cut_basis(const Analysis& a, int p);
+// The cut of the plate at load parameter X.
+StripCut certified_cut(const CutBasis& k, double X);
+// Whether `cut` keeps the clamped loads of the plate's sub-strips above X
+// (it does at every load below the one it was chosen at).
+bool cut_holds(const CutBasis& k, const StripCut& cut, double X);
+// The largest load parameter at which a cut of the plate can be made: beyond
+// it either the shortened plate's stiffness no longer bounds the load's
+// work however narrow the strip, or the cut would need more than
+// kCertifiedSteps steps (+inf when neither comes).
+double certified_limit(const CutBasis& k);
+
+struct StripMatrix {
+    Matrix8 K;
+};
+// The symmetrised stiffnesses of plate p's sub-strips under `cut` at X, from
+// its start edge.  False when one cannot be formed (a pole, or a step whose
+// stiffness is unsymmetric by more than kCertifiedAsymmetry, measured
+// dimensionlessly: see certified_asymmetry).
+bool certified_strips(const Analysis& a, int p, double X, const StripCut& cut, std::vector<StripMatrix>& out);
+// Transfer matrix of the cut's Runge-Kutta steps f0+1..f1 (of KR * sub).
+void certified_transfer(const Analysis& a, int p, double X, int sub, int f0, int f1, Matrix8& T);
+
+// The asymmetry of a strip stiffness without units: the displacements u, v,
+// w scaled by the strip's width d, so that every entry of the scaled
+// stiffness is a force (per unit length along the member) and the largest
+// relative difference max|K - K^T| / max|K| is the same in any consistent
+// units.  A certified strip stays below kCertifiedAsymmetry.
+double certified_asymmetry(const Matrix8& K, double d);
+constexpr double kCertifiedAsymmetry = 1.0E-3;
+
+}  // namespace sekcja

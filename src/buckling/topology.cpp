@@ -34,9 +34,7 @@ namespace {
 using Mat4 = double[4][4];
 
 // One sub-strip's stiffness (a Matrix8 that a vector can hold).
-struct Strip {
-    Matrix8 K;
-};
+using Strip = StripMatrix;
 
 // log |det| of the pivots an ldlt_eliminate of the leading m unknowns left on
 // the diagonal of A (n x n): 1 x 1 pivots, or 2 x 2 blocks whose off-diagonal
@@ -108,23 +106,6 @@ void edge_rotation(const NodeLayout& n, const PlateLink& l, int e, Mat4& G) {
     G[2][1] = -sn;
     G[2][2] = cs;
     G[3][3] = 1.0;
-}
-
-// Sub-strip s (from 0) of plate p cut into pieces of n steps: steps k0..k1.
-std::pair<int, int> substrip_range(const Analysis& a, int p, int n, int s) {
-    return {s * n, std::min((s + 1) * n, a.KR[p])};
-}
-int substrip_count(const Analysis& a, int p, int n) { return (a.KR[p] + n - 1) / n; }
-
-// The whole stiffness of every sub-strip of plate p at X.
-bool substrip_stiffnesses(const Analysis& a, int p, int n, double X, std::vector<Strip>& Ks) {
-    const int m = substrip_count(a, p, n);
-    Ks.resize(static_cast<std::size_t>(m));
-    for (int s = 0; s < m; ++s) {
-        const std::pair<int, int> r = substrip_range(a, p, n, s);
-        if (!strip_stiffness(a, p, X, r.first, r.second, Ks[static_cast<std::size_t>(s)].K)) return false;
-    }
-    return true;
 }
 
 // The unknowns of eliminating the edge between the stiffness K of the part
@@ -242,14 +223,47 @@ void add_plate(const NodeLayout& nl, const PlateLink& l, const Matrix8& K, std::
 
 }  // namespace
 
-std::vector<int> topology_substrips(const Analysis& a, double X) {
-    std::vector<int> steps(static_cast<std::size_t>(a.NR) + 1, 0);
-    for (int p = 1; p <= a.NR; ++p)
-        steps[static_cast<std::size_t>(p)] = substrip_steps(a, p, X);
-    return steps;
+namespace {
+
+// The level of X: the cut is chosen at the next of the loads 2^(k/4) above
+// X, so that it is one and the same over each such interval, and the count
+// at a load and the root refined near it see one discretisation.
+double cut_level(double X) { return X > 0.0 ? std::exp2(std::ceil(std::log2(X) * 4.0) / 4.0) : 0.0; }
+
+using Bases = std::vector<CutBasis>;
+
+Bases bases_of(const Analysis& a) {
+    Bases k(static_cast<std::size_t>(a.NR) + 1);
+    for (int p = 1; p <= a.NR; ++p) k[static_cast<std::size_t>(p)] = cut_basis(a, p);
+    return k;
 }
 
-TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std::vector<int>& steps, double X) {
+// The cuts at X (a plate with sub = 0 where none can be made).
+std::vector<StripCut> cuts_at(const Analysis& a, const Bases& k, double X) {
+    std::vector<StripCut> cuts(static_cast<std::size_t>(a.NR) + 1);
+    const double level = cut_level(X);
+    for (int p = 1; p <= a.NR; ++p) {
+        StripCut& cut = cuts[static_cast<std::size_t>(p)];
+        cut = certified_cut(k[static_cast<std::size_t>(p)], level);
+        if (cut.sub < 1) cut = certified_cut(k[static_cast<std::size_t>(p)], X);  // the level beyond the limit
+    }
+    return cuts;
+}
+
+bool all_cut(const Analysis& a, const std::vector<StripCut>& cuts) {
+    for (int p = 1; p <= a.NR; ++p)
+        if (cuts[static_cast<std::size_t>(p)].sub < 1) return false;
+    return true;
+}
+
+double limit_of(const Analysis& a, const Bases& k) {
+    double lim = INFINITY;
+    for (int p = 1; p <= a.NR; ++p) lim = std::min(lim, certified_limit(k[static_cast<std::size_t>(p)]));
+    return lim;
+}
+
+TopologyValue value_with(const Analysis& a, const Connectivity& c, const Bases& k,
+                         const std::vector<StripCut>& cuts, double X) {
     TopologyValue v;
     const NodeLayout nl = node_layout(c);
     std::vector<double> KN(static_cast<std::size_t>(nl.dofs) * nl.dofs, 0.0);
@@ -259,10 +273,10 @@ TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std
     std::vector<Strip> Ks;
     for (const PlateLink& l : c.plates) {
         const int p = l.plate;
-        const int n = steps[static_cast<std::size_t>(p)];
-        if (n < 1) return v;
-        if (n > substrip_steps(a, p, X)) v.guaranteed = false;
-        if (!substrip_stiffnesses(a, p, n, X, Ks)) return v;
+        const StripCut& cut = cuts[static_cast<std::size_t>(p)];
+        if (cut.sub < 1) return v;
+        if (!cut_holds(k[static_cast<std::size_t>(p)], cut, X)) v.guaranteed = false;
+        if (!certified_strips(a, p, X, cut, Ks)) return v;
         Matrix8 K;
         std::copy(&Ks[0].K[0][0], &Ks[0].K[0][0] + 64, &K[0][0]);
         for (std::size_t s = 1; s < Ks.size(); ++s) {
@@ -287,77 +301,121 @@ TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std
     return v;
 }
 
+}  // namespace
+
+std::vector<StripCut> topology_cuts(const Analysis& a, double X) { return cuts_at(a, bases_of(a), X); }
+
+double topology_limit(const Analysis& a) { return limit_of(a, bases_of(a)); }
+
+TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std::vector<StripCut>& cuts, double X) {
+    return value_with(a, c, bases_of(a), cuts, X);
+}
+
+int topology_count(const Analysis& a, const Connectivity& c, double X) {
+    const Bases k = bases_of(a);
+    const TopologyValue v = value_with(a, c, k, cuts_at(a, k, X), X);
+    return v.ok && v.guaranteed ? v.below : -1;
+}
+
 std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, double xend, int n,
-                                   long* evaluations) {
+                                   long* evaluations, bool* cut_short) {
     std::vector<double> roots;
     long count = 0;
-    // Every point where the count was taken, with its count: the brackets of
-    // the later roots come from those of the earlier ones.
+    if (cut_short) *cut_short = false;
+    const Bases bases = bases_of(a);
+    // The certified count reaches up to the load where no strip, however
+    // narrow, keeps its clamped loads above it, or where the cut would take
+    // too many steps; the window ends there, found when the search gets so
+    // far.
+    bool limited = false;
+    const auto limit_window = [&]() {
+        if (limited) return;
+        limited = true;
+        const double limit = limit_of(a, bases);
+        if (limit < xend) {
+            xend = limit;
+            if (cut_short) *cut_short = true;
+        }
+    };
+    // Every point where the count was taken, with the cut it was taken with.
     struct Seen {
         double X;
         TopologyValue v;
-        std::vector<int> steps;
+        std::vector<StripCut> cuts;
     };
     std::vector<Seen> seen;
-    // The count at X, or -1 where it cannot be taken (a sub-strip's
-    // stiffness cannot be formed at so high a load, or the count is not
-    // guaranteed there).
-    const auto try_below = [&](double X) {
-        ++count;
-        std::vector<int> steps = topology_substrips(a, X);
-        const TopologyValue v = topology_value(a, c, steps, X);
-        if (!v.ok || !v.guaranteed) return -1;
-        seen.push_back({X, v, std::move(steps)});
-        return v.below;
+    const auto same = [](const std::vector<StripCut>& x, const std::vector<StripCut>& y) {
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i].sub != y[i].sub || x[i].per != y[i].per) return false;
+        return true;
     };
-    const auto below = [&](double X) {
-        const int j = try_below(X);
-        if (j < 0) throw Stop(stops::kNoCriticalLoad);
-        return j;
+    const auto value = [&](double X, const std::vector<StripCut>& cuts) -> TopologyValue {
+        for (const Seen& q : seen)
+            if (q.X == X && same(q.cuts, cuts)) return q.v;
+        ++count;
+        seen.push_back({X, value_with(a, c, bases, cuts, X), cuts});
+        return seen.back().v;
+    };
+    // The count at X with the cut X needs (or `cuts`); a count that cannot be
+    // formed is a stop: nothing below the window's end is left uncounted.
+    const auto below = [&](double X, const std::vector<StripCut>* cuts = nullptr) {
+        const TopologyValue v = cuts ? value(X, *cuts) : value(X, cuts_at(a, bases, X));
+        if (!v.ok || !v.guaranteed) throw Stop(stops::kUncounted);
+        return v.below;
     };
     const double start = a.XPOCZ;
     if (!(xend > start)) return roots;
-    const int j0 = below(start);
+    // Nothing buckles below no load: a count above zero there is no count.
+    if (below(0.0) != 0) throw Stop(stops::kCountAtZero);
+    if (start > 0.0 && !all_cut(a, cuts_at(a, bases, start))) limit_window();
+    if (!(xend > start)) return roots;
+    const int j0 = start > 0.0 ? below(start) : 0;
     // Bisection stops at this width: two roots closer than that are one root
     // of multiplicity two to the search.
     const auto too_narrow = [&](double lo, double hi) {
         return hi - lo <= std::max(static_cast<double>(a.DOKL), 8.0 * 2.220446049250313E-16 * std::fabs(hi));
     };
-    for (int k = 1; k <= n; ++k) {
+    for (int k = 1; k <= n; k = static_cast<int>(roots.size()) + 1) {
         const int target = j0 + k;
         // The tightest bracket known: J(lo) < target <= J(hi).
         double lo = start, hi = xend;
         int jlo = j0, jhi = -1;
         for (const Seen& q : seen) {
+            if (!q.v.ok || !q.v.guaranteed || q.X < start) continue;
             if (q.v.below < target && q.X > lo) lo = q.X, jlo = q.v.below;
             if (q.v.below >= target && q.X <= hi) hi = q.X, jhi = q.v.below;
         }
         // None known: upwards from the highest load below, in doubling steps
-        // (the roots sought lie low in the window), up to the window's end,
-        // or as far below it as the count can be taken.
-        double step = a.XKROK;
-        while (jhi < 0) {
-            if (lo >= xend || too_narrow(lo, lo + step)) break;
+        // (the roots sought lie low in the window), up to the window's end.
+        double step = a.XKROK > 0.0f ? a.XKROK : 0.2;
+        while (jhi < 0 && lo < xend) {
             const double x = std::min(lo + step, xend);
-            const int j = try_below(x);
-            if (j < 0) {
-                step = 0.5 * (x - lo);
+            if (!all_cut(a, cuts_at(a, bases, x)) && !limited) {
+                limit_window();  // and try again below the count's end
                 continue;
             }
+            const int j = below(x);
             if (j >= target) {
                 hi = x;
                 jhi = j;
             } else {
                 lo = x;
                 jlo = j;
-                if (x >= xend) break;
                 step *= 2.0;
             }
         }
         if (jhi < 0) break;  // fewer roots than asked for in the window
-        // Down to one root in the bracket.
-        while (!(jlo == target - 1 && jhi == target) && !too_narrow(lo, hi)) {
-            const double x = 0.5 * (lo + hi);
+        // Down to one root in the bracket, and to one level of the cut, so
+        // that the determinant is one smooth function across the bracket and
+        // the count anywhere near the root is taken with the same cut.
+        while (!too_narrow(lo, hi)) {
+            double x = cut_level(lo);
+            if (jlo == target - 1 && jhi == target) {
+                if (!(x < hi)) break;  // one root, one level
+            } else {
+                x = 0.5 * (lo + hi);
+            }
+            if (!(x > lo)) x = 0.5 * (lo + hi);  // from the window's start at 0
             const int j = below(x);
             if (j >= target)
                 hi = x, jhi = j;
@@ -366,26 +424,53 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         }
         if (!(jlo == target - 1 && jhi == target)) {
             // A root of multiplicity jhi - jlo (to the width of the bracket).
-            for (int m = jlo + 1; m <= jhi && static_cast<int>(roots.size()) < n; ++m) roots.push_back(0.5 * (lo + hi));
-            k = static_cast<int>(roots.size());
+            for (int m = jlo + 1; m <= jhi && static_cast<int>(roots.size()) < n; ++m)
+                roots.push_back(0.5 * (lo + hi));
             continue;
         }
-        // The determinant changes sign across the bracket: regula falsi on it,
-        // the sub-strips fixed as the bracket's upper end needs them (narrow
-        // enough for every load below it too), so that it is one smooth
-        // function across the bracket.
-        const std::vector<int> steps = topology_substrips(a, hi);
+        // Both ends counted with the one cut (the counts above may have
+        // taken the lower end's).  Where that cut's discretisation puts the
+        // root a hair past an end, the bracket moves over by its width and
+        // is halved again by that cut's count: down with the same cut (it
+        // holds below its top), up with the cut of the new top, so that the
+        // cut only grows finer.
+        std::vector<StripCut> cuts = cuts_at(a, bases, hi);
+        for (int moves = 0;; ++moves) {
+            jlo = below(lo, &cuts);
+            jhi = below(hi, &cuts);
+            if (jlo < target && jhi >= target) break;
+            if (moves == 4) throw Stop(stops::kOutsideBracket);
+            const double w = hi - lo;
+            if (jlo >= target) {
+                if (!(lo > start)) throw Stop(stops::kOutsideBracket);
+                hi = lo;
+                lo = std::max(start, lo - w);
+            } else {
+                if (!(hi < xend)) throw Stop(stops::kOutsideBracket);
+                lo = hi;
+                hi = std::min(xend, hi + w);
+                cuts = cuts_at(a, bases, hi);
+            }
+        }
+        while (!(jlo == target - 1 && jhi == target) && !too_narrow(lo, hi)) {
+            const double x = 0.5 * (lo + hi);
+            const int j = below(x, &cuts);
+            if (j >= target)
+                hi = x, jhi = j;
+            else
+                lo = x, jlo = j;
+        }
+        if (!(jlo == target - 1 && jhi == target)) {
+            for (int m = jlo + 1; m <= jhi && static_cast<int>(roots.size()) < n; ++m)
+                roots.push_back(0.5 * (lo + hi));
+            continue;
+        }
+        // The determinant changes sign across the bracket: regula falsi on it.
         double offset = 0.0;
         bool have_offset = false;
         const auto fz = [&](double X) {
-            // The bracket's ends were counted, and with these sub-strips
-            // their determinants are already known.
-            const Seen* known = nullptr;
-            for (const Seen& q : seen)
-                if (q.X == X && q.steps == steps) known = &q;
-            if (!known) ++count;
-            const TopologyValue v = known ? known->v : topology_value(a, c, steps, X);
-            if (!v.ok) throw Stop(stops::kNoCriticalLoad);
+            const TopologyValue v = value(X, cuts);
+            if (!v.ok) throw Stop(stops::kUncounted);
             if (v.sign == 0) return 0.0;
             if (!have_offset) {
                 offset = v.log_abs;
@@ -403,8 +488,28 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         bool found = false;
         double root = 0.0;
         FalsiStats stats;
+        if ((b.FX1 < 0.0) == (b.FX2 < 0.0) && b.FX1 != 0.0 && b.FX2 != 0.0)
+            throw Stop(stops::kOutsideBracket);  // the count and the determinant's sign disagree
+        // A refined root stands where the count, a hair to either side of
+        // it, agrees: the determinant spans hundreds of orders of magnitude
+        // across a bracket, and a refinement may end on a point where one
+        // end's value merely dwarfs the other's.
+        const auto counted_root = [&](double x) {
+            const double d = std::max(1.0E-9 * std::fabs(x), static_cast<double>(a.DOKL));
+            return x - d >= lo && x + d <= hi && below(x - d, &cuts) == target - 1 && below(x + d, &cuts) >= target;
+        };
         falsi_refine(fz, b, a.DOKL, found, root, &stats);
-        if (!stats.converged) throw Stop(stops::kNoConvergence);
+        if (!(stats.converged && counted_root(root)) &&
+            !(illinois_refine(fz, b, a.DOKL, root) && counted_root(root))) {
+            // Where both refinements stall, the count narrows the bracket.
+            while (!too_narrow(lo, hi)) {
+                const double x = 0.5 * (lo + hi);
+                (below(x, &cuts) >= target ? hi : lo) = x;
+            }
+            root = 0.5 * (lo + hi);
+        }
+        // The root must lie in the bracket the count gave it.
+        if (!(root >= lo && root <= hi)) throw Stop(stops::kOutsideBracket);
         roots.push_back(root);
     }
     if (evaluations) *evaluations += count;
@@ -413,12 +518,12 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
 
 void topology_mode(Analysis& a, const Connectivity& c, double X) {
     const NodeLayout nl = node_layout(c);
-    const std::vector<int> steps = topology_substrips(a, X);
+    const std::vector<StripCut> cuts = topology_cuts(a, X);
     // Sub-strip stiffnesses of every plate (index 1..NR).
     std::vector<std::vector<Strip>> Ks(static_cast<std::size_t>(a.NR) + 1);
     for (const PlateLink& l : c.plates) {
-        const int n = std::max(1, steps[static_cast<std::size_t>(l.plate)]);
-        if (!substrip_stiffnesses(a, l.plate, n, X, Ks[static_cast<std::size_t>(l.plate)]))
+        const StripCut& cut = cuts[static_cast<std::size_t>(l.plate)];
+        if (cut.sub < 1 || !certified_strips(a, l.plate, X, cut, Ks[static_cast<std::size_t>(l.plate)]))
             throw Stop(stops::kZeroMode);
     }
     // The displacements of every edge: the nodes' (nodal axes) and each
@@ -541,6 +646,7 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
         }
     }
 
+    double inplane = 0.0;  // the largest in-plane displacement
     // Each plate's state across its width: from every sub-strip's start edge
     // (its displacements, and the forces its stiffness gives them) through
     // the sub-strip's steps.
@@ -549,7 +655,8 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
         const int p = l.plate;
         const auto& ks = Ks[static_cast<std::size_t>(p)];
         const auto& e = xe[static_cast<std::size_t>(p)];
-        const int n = std::max(1, steps[static_cast<std::size_t>(p)]);
+        const StripCut& cut = cuts[static_cast<std::size_t>(p)];
+        const int total = a.KR[p] * cut.sub;
         const double b = a.BP[p], h = a.HP[p];
         for (std::size_t s = 0; s < ks.size(); ++s) {
             double f[4];
@@ -560,31 +667,42 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
                 f[i] = -t;  // the stiffness gives the force on the edge; the state holds the resultant
             }
             double z[8] = {e[s][0], e[s][1], f[1] / h, f[0] / h, e[s][2], e[s][3] * b, -f[3] / (h * h), f[2] / h};
-            const std::pair<int, int> range = substrip_range(a, p, n, static_cast<int>(s));
-            for (int k = range.first;; ++k) {
-                if (k == range.second) {
+            // Through the sub-strip's Runge-Kutta steps, kept at the march's points.
+            const int f0 = static_cast<int>(s) * cut.per, f1 = std::min(total, f0 + cut.per);
+            const bool uniform = a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p];  // every step's matrix alike
+            Matrix8 P;
+            if (uniform) certified_transfer(a, p, X, cut.sub, 0, 1, P);
+            for (int k = f0;; ++k) {
+                if (k == f1) {
                     // The end edge's displacements as the stiffness solved them.
                     z[0] = e[s + 1][0];
                     z[1] = e[s + 1][1];
                     z[4] = e[s + 1][2];
                     z[5] = e[s + 1][3] * b;
                 }
-                for (int j = 1; j <= kStates; ++j) a.mode(p, j, k + 1) = z[j - 1];
-                if (k == range.second) break;
+                if (k % cut.sub == 0)
+                    for (int j = 1; j <= kStates; ++j) a.mode(p, j, k / cut.sub + 1) = z[j - 1];
+                if (k == f1) break;
                 Matrix8 T;
-                strip_transfer(a, p, X, k, k + 1, T);
+                if (!uniform) certified_transfer(a, p, X, cut.sub, k, k + 1, T);
+                const Matrix8& M = uniform ? P : T;
                 double zn[8];
                 for (int i = 0; i < 8; ++i) {
                     double t = 0.0;
-                    for (int j = 0; j < 8; ++j) t += T[i][j] * z[j];
+                    for (int j = 0; j < 8; ++j) t += M[i][j] * z[j];
                     zn[i] = t;
                 }
                 std::copy(zn, zn + 8, z);
             }
         }
-        for (int k = 1; k <= a.KR[p] + 1; ++k)
+        for (int k = 1; k <= a.KR[p] + 1; ++k) {
             if (std::fabs(a.AMAX) < std::fabs(a.mode(p, 5, k))) a.AMAX = static_cast<float>(a.mode(p, 5, k));
+            inplane = std::max({inplane, std::fabs(a.mode(p, 1, k)), std::fabs(a.mode(p, 2, k))});
+        }
     }
+    // A deflection at the rounding of the in-plane displacements is none: the
+    // mode lies in the section's plane.
+    if (std::fabs(static_cast<double>(a.AMAX)) <= 1.0E-9 * inplane) a.AMAX = 0.0f;
 }
 
 }  // namespace sekcja

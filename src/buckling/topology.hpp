@@ -40,11 +40,11 @@ namespace sekcja {
 // node_edges (a node ending one plate with none given is free).
 Connectivity section_connectivity(const Section& s);
 
-// One evaluation at load parameter X, every plate cut into sub-strips of
-// `steps[p]` integration steps (the last one shorter): the count, and the
-// characteristic value as sign and log|det|.  `ok` is false when a
-// sub-strip's stiffness cannot be formed at X.  `guaranteed` tells that
-// every sub-strip is narrow enough at X for `below` to be the count.
+// One evaluation at load parameter X, every plate cut as `cuts` says (index
+// 1..NR, certified_cut): the count, and the characteristic value as sign and
+// log|det|.  `ok` is false when a sub-strip's stiffness cannot be formed at
+// X.  `guaranteed` tells that every sub-strip is narrow enough at X for
+// `below` to be the count.
 struct TopologyValue {
     bool ok = false;
     bool guaranteed = false;
@@ -52,23 +52,31 @@ struct TopologyValue {
     int sign = 0;          // sign of the determinant; 0 when exactly singular
     double log_abs = 0.0;  // log of its magnitude
 };
-// Steps per sub-strip of every plate (index 1..NR) that keep the count
-// guaranteed at X; 0 for a plate where not even one step does.
-std::vector<int> topology_substrips(const Analysis& a, double X);
-TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std::vector<int>& steps, double X);
+// The cut of every plate (index 1..NR) that the count at X takes.
+std::vector<StripCut> topology_cuts(const Analysis& a, double X);
+TopologyValue topology_value(const Analysis& a, const Connectivity& c, const std::vector<StripCut>& cuts, double X);
+// The certified count at X: the number of buckling loads below it, or -1
+// where it cannot be formed (X beyond topology_limit).
+int topology_count(const Analysis& a, const Connectivity& c, double X);
+// The largest load parameter up to which the certified count can be formed.
+double topology_limit(const Analysis& a);
 
 // The roots of the current half-wave number (LAM set) from the window start
-// XPOCZ up to xend: the n lowest, lowest first, each refined to DOKL (a root
-// of even multiplicity, which the determinant does not cross, is found by the
-// count alone, to the same width).  Fewer than n when the window holds fewer,
-// or when the count cannot be formed beyond some load (a sub-strip's
-// stiffness is not one when the integration steps are too long against the
-// half-wavelength, see strip_stiffness): roots above it are not found, and
-// unlike the chain there is no scan of a transfer determinant to fall back
-// on.  `evaluations` counts the assemblies.  Stops with "BRAK ZBIEZNOSCI
-// OBCIAZENIA KRYTYCZNEGO" when a refinement does not converge.
+// XPOCZ up to xend: the n lowest, lowest first.  Each is bracketed by the
+// certified count (J(0) = 0 is checked first), the cut of the bracket's top
+// fixed, and refined on the determinant of that same stiffness to DOKL by
+// regula falsi, the Illinois step where that stalls, and halving by count
+// where both do; a root of even multiplicity, which the determinant does not
+// cross, is found by the count alone, to the same width.  Fewer than n when
+// the window holds fewer.  The window ends at topology_limit where that
+// comes first (cut_short then says so).  Stops with "BLAD ZLICZENIA PRZY
+// ZEROWYM OBCIAZENIU" when J(0) is not zero, with "WYNIK NIEPOTWIERDZONY:
+// BRAK ZLICZENIA OBCIAZEN KRYTYCZNYCH" where a count cannot be formed, and
+// with "PIERWIASTEK POZA PRZEDZIALEM ZLICZENIA" when the determinant's sign
+// or a refined root disagrees with the count's bracket.  `evaluations`
+// counts the assemblies.
 std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, double xend, int n,
-                                   long* evaluations = nullptr);
+                                   long* evaluations = nullptr, bool* cut_short = nullptr);
 
 // The buckling mode at the root X: fills MODE(i, 1..8, p) for every point of
 // every plate (the state of the plate-strip system in the plate's own axes,

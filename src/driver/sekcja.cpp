@@ -174,22 +174,16 @@ float counted_end(const Analysis& a, float xkon) {
     return f;
 }
 
-// The lowest root of the current half-wave number, bracketed by the count.
-// Beyond the count's limit (a strain of the order of 0.1, where one
-// integration step of some plate could buckle on its own) there is no
-// search.  Throws the stop of a refinement that does not converge.
+// The lowest root of the current half-wave number of the march, bracketed by
+// the march's own count.  Where that count cannot be formed (a step too long
+// for its stiffness, or beyond the load at which one step of some plate
+// could buckle on its own) the result is not certified: a stop.  Throws the
+// stop of a refinement that does not converge.
 bool counted_lowest(Analysis& a, const Connectivity& c, float xkon, double& root) {
     const float end = counted_end(a, xkon);
     RecordSearch cs = record_search(a, c, end > a.XPOCZ ? end : a.XPOCZ);
     const CountedRoot r = end > a.XPOCZ ? cs.root(1) : CountedRoot{};
-    if (r.uncounted || !(end > a.XPOCZ)) {
-        // Steps too long for a stiffness (see strip_stiffness): the scan.
-        bool found = false;
-        FalsiStats stats;
-        FALSI(RecordFz{&a}, a.XPOCZ, xkon, a.XKROK, a.DOKL, found, root, &stats);
-        if (found && !stats.converged) throw Stop(stops::kNoConvergence);
-        return found;
-    }
+    if (r.uncounted || (!r.found && end < xkon)) throw Stop(stops::kUncounted);
     if (!r.found) return false;
     if (!r.converged) throw Stop(stops::kNoConvergence);
     root = r.root;
@@ -218,6 +212,32 @@ void note_passed_over(Analysis& a, const Connectivity& c, float end, double X, s
         p.load_parameter = r.root;
         out->push_back(p);
     }
+}
+
+// Whether the scan, gone on from its last point `se` to the window's end,
+// would find no sign change, by the certified count: where it counts no root
+// of the section between the two and the characteristic function has one
+// sign at both, the march has none either but a pair closer together than
+// its own error, which its steps of the window could not part anyway.
+bool no_sign_change_left(Analysis& a, const Connectivity& c, const FalsiScanEnd& se, float xkon) {
+    ScanGrid grid(a.XPOCZ, a.XKROK);
+    // the scan's last point inside the window
+    long lo = 0, hi = 1;
+    while (grid.at(hi) <= static_cast<double>(xkon)) lo = hi, hi *= 2;
+    while (hi - lo > 1) {
+        const long m = lo + (hi - lo) / 2;
+        (grid.at(m) <= static_cast<double>(xkon) ? lo : hi) = m;
+    }
+    const double last = grid.at(lo);
+    if (!(last > se.X)) return false;
+    const int at_start = topology_count(a, c, se.X);
+    if (at_start < 0) return false;
+    const int at_end = topology_count(a, c, last);
+    if (at_end != at_start) return false;
+    double d;
+    FZ(a, last, d);
+    ++a.trace.NFZ;
+    return search_sign(d) == search_sign(se.FX);
 }
 
 // The console's search of the current half-wave number: the scan and the
@@ -308,6 +328,7 @@ bool console_search(Analysis& a, const Connectivity& c, float xkon, std::vector<
                 break;
             }
         }
+        if (!b.found && no_sign_change_left(a, c, se, xkon)) return false;
         if (!b.found) b = falsi_scan(fz, a.XPOCZ, xkon, a.XKROK, -1, nullptr, &se);
     }
     if (!b.found) return false;
@@ -366,6 +387,9 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
                   0.0f);
     const float xkon = scan_end(a);
     const Connectivity chain = chain_connectivity(a);
+    // Any section, chain or nodes, takes the one certified search.
+    if (any_section && how == RootSearch::count && topology == nullptr) topology = &chain;
+    bool cut_short = false;  // a half-wave number's window ended where the count does
     std::string mode_stop[kMaxHalfWaves + 1];  // why a root has no mode
     a.M = a.MPOCZ;
     for (int pass = 1; pass <= passes; ++pass) {
@@ -376,8 +400,10 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
             // Any topology: the lowest root bracketed by the count, up to
             // where the count holds.
             a.trace.NFZ = 0;
-            const std::vector<double> roots = topology_roots(a, *topology, counted_end(a, xkon), 1, &a.trace.NFZ);
+            bool short_here = false;
+            const std::vector<double> roots = topology_roots(a, *topology, xkon, 1, &a.trace.NFZ, &short_here);
             ZNAL = !roots.empty();
+            cut_short = cut_short || (short_here && !ZNAL);
             a.PIER = ZNAL ? roots[0] : 0.0;
         } else if (how == RootSearch::count) {
             a.trace.NFZ = 0;
@@ -440,7 +466,8 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
         }
         if (pass < passes) a.M += a.MKROK;  // no step past the last (a step may be near INT_MAX)
     }
-    if (a.MMIN == 0) throw Stop(stops::kNoCriticalLoad);
+    // No root below the count's reach is no answer where the window goes on.
+    if (a.MMIN == 0) throw Stop(cut_short ? stops::kUncounted : stops::kNoCriticalLoad);
 
     a.M = a.MMIN;
     a.MMOD[1] = a.MMIN;
@@ -796,20 +823,11 @@ void lowest_loads(Analysis& a, int modes, bool isotropic, BucklingResult& r, con
     r.load_parameters.assign(static_cast<std::size_t>(modes), std::nan(""));
     r.load_parameters[0] = a.PMOD[1];
     r.critical_stresses.clear();
-    if (modes > 1 && topology) {
-        set_half_waves(a, a.MMOD[1]);
-        const std::vector<double> roots = topology_roots(a, *topology, counted_end(a, scan_end(a)), modes);
-        for (std::size_t j = 1; j < roots.size(); ++j) r.load_parameters[j] = roots[j];
-    } else if (modes > 1) {
+    if (modes > 1) {
         set_half_waves(a, a.MMOD[1]);
         const Connectivity chain = chain_connectivity(a);
-        RecordSearch cs = record_search(a, chain, counted_end(a, scan_end(a)));
-        for (int j = 2; j <= modes; ++j) {
-            const CountedRoot cr = cs.root(j);
-            if (!cr.found) break;
-            if (!cr.converged) throw Stop(stops::kNoConvergence);
-            r.load_parameters[static_cast<std::size_t>(j - 1)] = cr.root;
-        }
+        const std::vector<double> roots = topology_roots(a, topology ? *topology : chain, scan_end(a), modes);
+        for (std::size_t j = 1; j < roots.size(); ++j) r.load_parameters[j] = roots[j];
     }
     if (isotropic)
         for (double x : r.load_parameters)
@@ -883,9 +901,8 @@ int count_below_at(const Section& s, int half_waves, double trial, bool stress) 
                             : trial;
     prepare_march(a);
     set_half_waves(a, half_waves);
-    if (!(X <= count_limit(a))) return -1;
-    const CountResult c = has_nodes(s) ? count_roots(a, section_connectivity(s), X) : count_roots(a, X);
-    return c.guaranteed ? c.below : -1;
+    const Connectivity c = has_nodes(s) ? section_connectivity(s) : chain_connectivity(a);
+    return topology_count(a, c, X);
 }
 
 }  // namespace

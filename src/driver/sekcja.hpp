@@ -104,9 +104,11 @@ enum class RootSearch {
     // brackets the same first sign change at once, and a window the count
     // finds empty ends at once.
     scan,
-    // Each root bracketed by the count and refined on the characteristic
-    // function: no root is passed over; a refinement that does not converge
-    // is a stop.
+    // Each root bracketed by a count and refined: with `any_section` the
+    // certified search of buckling/topology.hpp (its own steps, the
+    // determinant of the same stiffness), otherwise on the march's own
+    // count and characteristic function.  No root is passed over; where the
+    // count cannot be formed, or a refinement does not converge, a stop.
     count,
 };
 
@@ -118,9 +120,13 @@ enum class RootSearch {
 // the stop text of the governing root's mode is returned (empty when it has
 // one), its MODE left zero.  `how` searches the roots; with `passed_over`
 // (RootSearch::scan), the lower roots the scan passed over, with their
-// half-wave numbers.  With `topology` (a section given by nodes) the roots
-// are bracketed by the count and refined on the assembled stiffness, and the
-// mode is its null vector (buckling/topology.hpp), whatever `how` says.
+// half-wave numbers.  With `topology` (a section given by nodes), or with
+// `any_section` and RootSearch::count (buckle, for a chain too), the roots
+// are bracketed by the certified count and refined on the determinant of the
+// same stiffness, and the mode is its null vector (buckling/topology.hpp).
+// Where no half-wave number has a root below the load up to which that count
+// can be formed, and the window goes on beyond it, the stop says the result
+// is not certified.
 std::string buckling_phase(Analysis& a, Output& out, bool any_section = false, RootSearch how = RootSearch::scan,
                            std::vector<PassedOver>* passed_over = nullptr, const Connectivity* topology = nullptr);
 // End of the critical-load scan: XKON, or the largest single-precision load

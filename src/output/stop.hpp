@@ -28,6 +28,14 @@ inline const char* const kDeterminant = "WYZNACZNIK";
 inline const char* const kNoCriticalLoad = "BRAK OBCIAZENIA KRYTYCZNEGO";
 // The refinement of a bracketed critical load did not meet its tolerance.
 inline const char* const kNoConvergence = "BRAK ZBIEZNOSCI OBCIAZENIA KRYTYCZNEGO";
+// The count of buckling loads could not be formed where the search needed
+// it: no result stands without it.
+inline const char* const kUncounted = "WYNIK NIEPOTWIERDZONY: BRAK ZLICZENIA OBCIAZEN KRYTYCZNYCH";
+// The count found buckling loads below no load at all: its stiffness is none.
+inline const char* const kCountAtZero = "BLAD ZLICZENIA PRZY ZEROWYM OBCIAZENIU";
+// A refined root, or the determinant's sign, disagrees with the bracket the
+// count gave.
+inline const char* const kOutsideBracket = "PIERWIASTEK POZA PRZEDZIALEM ZLICZENIA";
 inline const char* const kPoints = "4444";
 inline const char* const kEigen = "BLAD W WARTOSCIACH WLASNYCH";
 inline const char* const kZeroMode = "BLAD W POSTACI WYBOCZENIA";

@@ -142,8 +142,10 @@ void both_ends(const Section& s, std::vector<double>& forward, std::vector<doubl
     auto ap = make_analysis();
     Analysis& a = *ap;
     Sink sink;
-    const Outcome o = buckle(a, sink.out, s);
-    ASSERT_TRUE(o.buckling.has_value()) << o.stop;
+    // The march's own root (the scan), where its characteristic matrix is singular.
+    check_section(s);
+    build_section(a, s);
+    buckling_phase(a, sink.out, true, RootSearch::scan);
     a.M = a.MMOD[1];
     for (int i = 1; i <= a.NR; ++i) a.LAM[i] = ((static_cast<float>(a.M) * a.PI) * a.BP[i]) / a.L;
     FZZ(a, sink.out, a.PMOD[1]);

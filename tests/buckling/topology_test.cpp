@@ -144,8 +144,7 @@ TEST(Topology, CountsAgreeWithTheLowestRoots) {
         const Outcome o = buckle(*a, out, c.s);
         ASSERT_FALSE(o.stopped) << o.stop;
         const Connectivity conn = section_connectivity(c.s);
-        const double end = std::min(static_cast<double>(scan_end(*a)), count_limit(*a));
-        const std::vector<double> roots = topology_roots(*a, conn, end, c.n);
+        const std::vector<double> roots = topology_roots(*a, conn, scan_end(*a), c.n);
         ASSERT_EQ(static_cast<int>(roots.size()), c.n);
         EXPECT_EQ(roots[0], o.buckling->load_parameter);
         const auto among = [&roots](double x) {
@@ -157,11 +156,11 @@ TEST(Topology, CountsAgreeWithTheLowestRoots) {
                 EXPECT_GE(r, roots[static_cast<std::size_t>(k - 1)]);
             }
             const double lo = r * (1.0 - 1e-6), hi = r * (1.0 + 1e-6);
-            EXPECT_EQ(count_roots(*a, conn, lo).below, among(lo)) << "root " << k << " at " << r;
+            EXPECT_EQ(topology_count(*a, conn, lo), among(lo)) << "root " << k << " at " << r;
             if (among(hi) < c.n) {
-                EXPECT_EQ(count_roots(*a, conn, hi).below, among(hi)) << "root " << k << " at " << r;
+                EXPECT_EQ(topology_count(*a, conn, hi), among(hi)) << "root " << k << " at " << r;
             } else {
-                EXPECT_GE(count_roots(*a, conn, hi).below, c.n) << "root " << k << " at " << r;
+                EXPECT_GE(topology_count(*a, conn, hi), c.n) << "root " << k << " at " << r;
             }
         }
         if (c.pair) {

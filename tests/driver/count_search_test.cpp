@@ -58,14 +58,17 @@ TEST(BuckleByCount, RefinementThatStallsStillEndsOnARoot) {
     const double x1 = o.buckling->load_parameters[0], x2 = o.buckling->load_parameters[1];
     EXPECT_NEAR(x1, 15.6962, 2e-4);
     EXPECT_NEAR(x2, 15.8008, 2e-4);
-    for (double x : {x1, x2}) {
-        const double below = characteristic(s, 1, x * (1 - 1e-9)), above = characteristic(s, 1, x * (1 + 1e-9));
-        EXPECT_NE(search_sign(below), search_sign(above)) << "no sign change at " << x;
-    }
+    // each a root of the count: one more load just above it than just below
+    EXPECT_EQ(count_below(s, 1, x1 * (1 - 1e-9)), 0);
+    EXPECT_EQ(count_below(s, 1, x1 * (1 + 1e-9)), 1);
+    EXPECT_EQ(count_below(s, 1, x2 * (1 - 1e-9)), 1);
+    EXPECT_EQ(count_below(s, 1, x2 * (1 + 1e-9)), 2);
 }
 
-TEST(BuckleByCount, SameRootToTheBitWhereTheScanPassedOverNothing) {
-    // A root alone in its scan step is refined on the scan's own bracket.
+TEST(BuckleByCount, SameRootAsTheScanToTheMarchsError) {
+    // Where the scan passes over nothing it finds the root of the march of
+    // the given steps; the certified search, that of the section: they
+    // differ by the march's discretisation, 1e-5 with the default steps.
     for (float L : {120.0f, 600.0f, 3000.0f}) {
         Section s = lipped_channel(L);
         const Outcome counted = buckle(s);
@@ -75,7 +78,7 @@ TEST(BuckleByCount, SameRootToTheBitWhereTheScanPassedOverNothing) {
         Output out(none, none, std::string());
         buckling_phase(*a, out, false, RootSearch::scan);
         ASSERT_FALSE(counted.stopped);
-        EXPECT_EQ(counted.buckling->load_parameter, a->PMOD[1]) << L;
+        EXPECT_NEAR(counted.buckling->load_parameter, a->PMOD[1], 2e-5 * a->PMOD[1]) << L;
     }
 }
 
@@ -252,6 +255,19 @@ TEST(ConsoleSearch, WindowTheCountFindsEmptyEndsAtOnce) {
     EXPECT_TRUE(r.o.stopped);
     EXPECT_EQ(r.o.stop, stops::kNoCriticalLoad);
     EXPECT_EQ(r.wysk, "");
+}
+
+TEST(ConsoleSearch, NoRootDeckBeyondTheMarchsCountEndsWithoutScanning) {
+    // A box deck with flanges a kilometre wide: one integration step of the
+    // flange buckles on its own at once, so the march's own count covers
+    // nothing, and the scan went on over its whole window (half a million
+    // evaluations, 12 s) to the same stop.  The certified count finds no
+    // root from the scan's last point to the window's end.
+    const DeckRun r = run({1.0E6f, 200.0f, 300.0f, 1.0f, 2.1E5f, 0.3f, 235.0f});
+    EXPECT_TRUE(r.o.stopped);
+    EXPECT_EQ(r.o.stop, stops::kNoCriticalLoad);
+    EXPECT_EQ(r.wysk, "");
+    EXPECT_LE(r.a->trace.NFZ, 2000);
 }
 
 }  // namespace

@@ -398,7 +398,7 @@ TEST(SectionCheck, HalfWaveCountDoesNotOverflow) {
     ASSERT_EQ(o.buckling->searched.size(), 1u);
 }
 
-TEST(SectionAnalysis, TheBoxSectionGivesTheBoxRunToTheBit) {
+TEST(SectionAnalysis, TheBoxSectionGivesTheBoxRunToTheMarchsError) {
     const Deck d = test_sections::steel_box_deck(300.0f);
     auto a = make_analysis();
     std::ostringstream results, console;
@@ -408,16 +408,22 @@ TEST(SectionAnalysis, TheBoxSectionGivesTheBoxRunToTheBit) {
     ASSERT_TRUE(column.buckling && section.buckling && column.coefficients && section.coefficients);
     EXPECT_FALSE(section.stopped);
     const BucklingResult &p = *column.buckling, &q = *section.buckling;
-    EXPECT_EQ(std::memcmp(&p.load_parameter, &q.load_parameter, sizeof(double)), 0);
-    EXPECT_EQ(p.strain, q.strain);
-    EXPECT_EQ(*p.critical_stress, *q.critical_stress);
+    // The run refines on its march of the deck's steps, buckle on the
+    // certified stiffness: they differ by the march's error.
+    EXPECT_NEAR(q.load_parameter, p.load_parameter, 1e-5 * p.load_parameter);
+    EXPECT_NEAR(q.strain, p.strain, 1e-5f * p.strain);
+    EXPECT_NEAR(*q.critical_stress, *p.critical_stress, 1e-5f * *p.critical_stress);
     ASSERT_EQ(p.mode.size(), q.mode.size());
-    for (std::size_t i = 0; i < p.mode.size(); ++i) EXPECT_EQ(p.mode[i].states, q.mode[i].states);
+    for (std::size_t i = 0; i < p.mode.size(); ++i) {
+        ASSERT_EQ(p.mode[i].states.size(), q.mode[i].states.size());
+        for (std::size_t k = 0; k < p.mode[i].states.size(); ++k)
+            EXPECT_NEAR(q.mode[i].states[k], p.mode[i].states[k], 1e-3) << "plate " << i << ", value " << k;
+    }
     // The coefficients: the box's own formulas there, those for any mode
     // here (tests/postbuckling), within 2 % for this local mode.
     EXPECT_NEAR(section.coefficients->ETA, column.coefficients->ETA, 0.02f * column.coefficients->ETA);
-    // The first record of the results file is the same critical stress.
-    EXPECT_EQ(results.str().substr(0, 19), format_record({*q.critical_stress}).substr(0, 19));
+    // The first record of the results file is the run's critical stress.
+    EXPECT_EQ(results.str().substr(0, 19), format_record({*p.critical_stress}).substr(0, 19));
 }
 
 // Plate theory through the typed section: one simply supported steel plate
