@@ -70,8 +70,8 @@ void step_coefficients(const Analysis& a, int p, float etas, StripCoefficients& 
     // Pre-buckling strains at the point: the shortening omega and the free
     // transverse expansion psi enter as stretch factors (1 - omega), (1 + psi).
     const double es = e * s;
-    const double omega = es * x;
-    const double psi = ((es * x) * k21) / k22;
+    const double omega = a.stretch_terms ? es * x : 0.0;
+    const double psi = a.stretch_terms ? ((es * x) * k21) / k22 : 0.0;
     const double phi1 = ((es * (kap * x)) * k21) / k22;
     const double phi2 = ((es * ((kap * kap) * x)) * k21) / k22;
 

@@ -102,6 +102,18 @@ void build_section(Analysis& a, const Section& s) {
     a.XKROK = s.window.step;
     a.DOKL = s.window.tolerance;
     a.SKALA = 1.0;
+    // A closed cell (as many plates as nodes, or more: the graph has a loop)
+    // is analysed without the pre-buckling stretch factors.  They are of the
+    // order of the strain against the membrane stiffness, which is nothing in
+    // an open section; round a closed cell they act on the shear flow that
+    // carries its torsion (Bredt), and in a long mode that twists the member
+    // they raised the lateral-torsional moment by the factor
+    // 1/sqrt(1 - (1 + nu) G J / (E Iy)) (+15 % for a tube 100 x 300), with
+    // none of the pre-buckling curvature that would go with them in a
+    // consistent second-order theory.  Without them a long tube buckles at
+    // the classical moment (pi/L) sqrt(E Iz G J), as the finite strip has it;
+    // local modes move by parts in 1e7.
+    a.stretch_terms = !(has_nodes(s) && s.plates.size() >= s.nodes.size());
 
     validate_section(a);
 }
