@@ -118,6 +118,57 @@ void build_section(Analysis& a, const Section& s) {
     validate_section(a);
 }
 
+namespace {
+
+// The plate-strip state mixes displacements with forces per thickness, and
+// the recovery of the mode weighs them together (the orthonormalisation of
+// the march, the null vector of the end conditions): with lengths in metres
+// (plates of 0.01) the mode and the post-buckling coefficients of a stocky
+// plate came out 0.5 % off what millimetres give.  A section whose widest
+// plate lies outside 1 to 16384 of its unit is therefore analysed with
+// every length scaled by a power of two that puts that plate between 64 and
+// 128, exactly, and the results with a length in them are scaled back
+// where they are returned.  Sections in millimetres are analysed as given.
+int length_scale_exponent(const Section& s) {
+    float widest = 0.0f;
+    for (const Plate& p : s.plates) widest = std::max(widest, p.width);
+    if (!(widest > 0.0f) || !std::isfinite(widest) || (widest >= 1.0f && widest <= 16384.0f)) return 0;
+    int e2 = 0;
+    std::frexp(widest, &e2);
+    return 7 - e2;
+}
+
+Section scaled_lengths(const Section& s, int k) {
+    Section c = s;
+    const auto scaled = [k](float v) { return std::ldexp(v, k); };
+    c.length = scaled(c.length);
+    for (Plate& p : c.plates) {
+        p.width = scaled(p.width);
+        p.thickness = scaled(p.thickness);
+        p.radius = scaled(p.radius);
+        for (Layer& l : p.layers) l.thickness = scaled(l.thickness);
+    }
+    for (Node& n : c.nodes) {
+        n.x = scaled(n.x);
+        n.y = scaled(n.y);
+    }
+    return c;
+}
+
+// build_section of a section of any shape: its lengths scaled first, and
+// the scale kept in the record.
+void build_any_section(Analysis& a, const Section& s) {
+    const int k = length_scale_exponent(s);
+    if (k == 0) {
+        build_section(a, s);
+    } else {
+        build_section(a, scaled_lengths(s, k));
+    }
+    a.length_exp = k;
+}
+
+}  // namespace
+
 float scan_end(const Analysis& a) {
     // The pre-buckling shortening of a fibre at relative stress s is
     // omega = (EPS0*s)*X, and the plate-strip equations divide by the stretch
@@ -496,15 +547,19 @@ BucklingResult buckling_result(const Analysis& a, bool isotropic, bool mode) {
     }
     for (int i = 1; mode && i <= a.NR; ++i) {
         PlateMode pm;
-        pm.width = a.BP[i];
-        pm.thickness = a.HP[i];
+        pm.width = std::ldexp(a.BP[i], -a.length_exp);
+        pm.thickness = std::ldexp(a.HP[i], -a.length_exp);
         pm.eta1 = a.ETA1[i];
         pm.eta2 = a.ETA2[i];
         const int n = a.KR[i] + 1;
         const double d = std::fabs(static_cast<double>(a.ETA2[i]) - a.ETA1[i]) / a.KR[i];
         for (int p = 1; p <= n; ++p) pm.eta.push_back(a.ETA1[i] + (p - 1) * d);
-        for (int j = 1; j <= kStates; ++j)
-            for (int p = 1; p <= n; ++p) pm.states.push_back(a.mode(i, j, p));
+        // u, v, w and the slope across the plate are lengths; the forces and
+        // moments per thickness are not.
+        for (int j = 1; j <= kStates; ++j) {
+            const int k = (j == 1 || j == 2 || j == 5 || j == 6) ? -a.length_exp : 0;
+            for (int p = 1; p <= n; ++p) pm.states.push_back(std::ldexp(a.mode(i, j, p), k));
+        }
         r.mode.push_back(std::move(pm));
     }
     return r;
@@ -513,7 +568,8 @@ BucklingResult buckling_result(const Analysis& a, bool isotropic, bool mode) {
 CoefficientsResult coefficients_result(const Analysis& a) {
     // Energies come back in the caller's units (the record's moduli carry an
     // exact power-of-two scale); the ratios have none.
-    const auto unscaled = [&a](float v) { return std::ldexp(v, -a.stress_exp); };
+    // Energies go with the modulus times the cube of the length.
+    const auto unscaled = [&a](float v) { return std::ldexp(v, -a.stress_exp - 3 * a.length_exp); };
     CoefficientsResult c;
     c.A0 = unscaled(a.A0);
     c.A1 = unscaled(a.A1);
@@ -837,7 +893,7 @@ Outcome buckle(Analysis& a, Output& out, const Section& s, int modes, Stages sta
         throw SectionError("", "modes", "modes = " + std::to_string(modes) + " must be 1 to " + std::to_string(kMaxLowestLoads));
     Outcome o;
     try {
-        build_section(a, s);
+        build_any_section(a, s);
         const Connectivity topology = has_nodes(s) ? section_connectivity(s) : Connectivity();
         const Connectivity* nodes = has_nodes(s) ? &topology : nullptr;
         const std::string mode_stop = buckling_phase(a, out, true, RootSearch::count, nullptr, nodes);
@@ -885,7 +941,7 @@ int count_below_at(const Section& s, int half_waves, double trial, bool stress) 
                            "give the load parameter");
     auto ap = make_analysis();
     Analysis& a = *ap;
-    build_section(a, s);
+    build_any_section(a, s);
     // The critical stress is E1 of the reference plate times the strain
     // X * EPS0 (EPS0 does not depend on the scale of the moduli).
     const double X = stress ? trial / (static_cast<double>(s.plates[static_cast<std::size_t>(s.reference - 1)]
