@@ -41,11 +41,13 @@ def layers(draw, t):
 
 
 @st.composite
-def chains(draw, max_plates=4, curved=True, laminates=True, load=None, edges=None):
+def chains(draw, max_plates=4, curved=True, laminates=True, load=None, edges=None, steps=False):
     """An open chain of 1..max_plates plates: widths 10 to 200, slenderness
     b/t from 4 (stocky) to 150, flat or curved (10 to 60 degrees of arc),
     isotropic or laminated, the stress linear along the chain's nodes
-    (compression somewhere, tension allowed), any edges."""
+    (compression somewhere, tension allowed), any edges.  steps=True gives
+    every plate 8, 12, 16 or 20 steps of its own; otherwise the default
+    steps."""
     n = draw(st.integers(1, max_plates))
     laminated = laminates and draw(st.booleans())
     if load is None:
@@ -64,6 +66,8 @@ def chains(draw, max_plates=4, curved=True, laminates=True, load=None, edges=Non
             arc = math.radians(draw(st.integers(10, 60)))
             radius = round(b / arc, 3) * draw(st.sampled_from((1.0, -1.0)))
         kw = dict(layers=draw(layers(t))) if laminated else {}
+        if steps:
+            kw["steps"] = draw(st.sampled_from((8, 12, 16, 20)))
         plates.append(Plate(b, t, stress=(node_stress[k], node_stress[k + 1]), radius=radius, **kw))
     angles = [draw(st.sampled_from(TURNS)) for _ in range(n - 1)]
     start, end = edges if edges is not None else (draw(st.sampled_from(EDGES)), draw(st.sampled_from(EDGES)))
@@ -197,13 +201,15 @@ def outcome(r):
 def same_outcome(a, b, rel, coefficients=True):
     """Every description gives the same outcome: the same status and stop,
     and with status 0 the same strain (within rel) and, when both have
-    them, the same stiffness ratio (within 10 rel, absolute)."""
+    them, the same stiffness ratio within 1e-3: the ratio takes the mode,
+    whose error on a grid of 8 steps differs by 1e-4 between the marches
+    from either end."""
     assert outcome(a) == outcome(b), (outcome(a), outcome(b), a.strain, b.strain)
     if a.status == 0:
         assert math.isclose(a.strain, b.strain, rel_tol=rel), (a.strain, b.strain)
         if coefficients and a.coefficients is not None and b.coefficients is not None:
             assert math.isclose(a.coefficients.stiffness_ratio, b.coefficients.stiffness_ratio,
-                                rel_tol=10 * rel, abs_tol=10 * rel), (a.coefficients, b.coefficients)
+                                rel_tol=1e-3, abs_tol=1e-3), (a.coefficients, b.coefficients)
 
 
 # ---- beam theory ------------------------------------------------------------------------

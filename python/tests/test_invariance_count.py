@@ -1,11 +1,14 @@
 """Properties of random sections that lean on the count of buckling loads
 and on the steps it is formed on: the reference plate (the unit of the load
 parameter, which sets the search's grid), the count against the roots,
-`modes=n` against the count, and a plate cut in two, on the same integration
+`modes=n` against the count, a plate cut in two on the same integration
 grid (thick laminates whose count is not formed stop one way whole and
-another cut) and at the default steps (which give the halves a finer grid:
-the default steps must then be as good as the README says, 2e-4, for
-stocky plates too; tolerance 1e-3)."""
+another cut), and the descriptions whose results differ by the default
+steps' error: the chain walked from its other end and given by nodes (a
+thin plate beside a stocky one gets 4 steps, and its mode, the stiffness
+ratio, is several per cent off), a plate cut in two (the halves get a
+finer grid: the default steps must be as good as the README says, 2e-4,
+for stocky plates too; tolerance 1e-3)."""
 
 import math
 
@@ -16,7 +19,8 @@ from hypothesis import strategies as st
 
 import sekcja
 from sekcja import Plate, Section
-from section_strategies import E, NU, chains, from_nodes, lengths, node_sections, same_outcome, split_plate
+from section_strategies import (E, NU, chain_nodes, chains, from_nodes, lengths, node_sections, reversed_chain,
+                                same_outcome, split_plate)
 
 SAME_GRID = 1e-5
 NEW_GRID = 1e-3
@@ -92,3 +96,23 @@ def test_a_flat_plate_cut_in_two_on_the_same_grid(case, data):
     s = replace(s, plates=tuple(replace(p, steps=steps) for p in s.plates))
     k = data.draw(st.integers(0, len(s.plates) - 1))
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(split_plate(s, k), L), SAME_GRID)
+
+
+@given(chain_at_length(curved=False))
+def test_the_chain_walked_from_its_other_end_at_the_default_steps(case):
+    s, L = case
+    same_outcome(sekcja.buckle(s, L), sekcja.buckle(reversed_chain(s), L), SAME_GRID)
+
+
+@given(chain_at_length(curved=False))
+def test_a_chain_given_by_nodes_at_the_default_steps(case):
+    s, L = case
+    same_outcome(sekcja.buckle(s, L), sekcja.buckle(chain_nodes(s), L), SAME_GRID)
+
+
+@given(chain_at_length(curved=False, steps=True))
+def test_a_chain_given_by_nodes_on_its_own_steps(case):
+    # A thick laminate whose count is not formed has a root as a chain and
+    # none between nodes.
+    s, L = case
+    same_outcome(sekcja.buckle(s, L), sekcja.buckle(chain_nodes(s), L), SAME_GRID)

@@ -109,6 +109,21 @@ def test_plate_in_bending_with_symmetry_edges_has_its_mode():
     assert not np.isnan(sekcja.signature(s, lengths).stress).any()
 
 
+def test_a_mode_in_the_plates_plane_is_refused_alike_between_nodes():
+    # 10 x 2.5, antisymmetry and simple edges, 8 steps, L = 27.183: at a
+    # strain of 0.18 it buckles in its own plane.  The chain said so
+    # ("BLAD W POSTACI WYBOCZENIA"); between nodes the null vector's
+    # rounding-level deflection was scaled to the thickness, u and v 3e29,
+    # status 0.
+    s = Section([Plate(10, 2.5, steps=8)], [], start="antisymmetry", end="simple", E=E, nu=NU)
+    nodes = Section(s.plates, None, None, None, E=E, nu=NU, nodes=((0.0, 0.0), (10.0, 0.0)),
+                    connectivity=((0, 1),), node_edges={0: "antisymmetry", 1: "simple"})
+    results = [sekcja.buckle(x, 27.183) for x in (s, reversed_chain(s), nodes)]
+    assert [(r.status, r.stop) for r in results] == [(1, "BLAD W POSTACI WYBOCZENIA")] * 3
+    assert [r.strain for r in results] == pytest.approx([results[0].strain] * 3, rel=1e-6)
+    assert all(r.mode is None and r.coefficients is None for r in results)
+
+
 # ---- curved plates: the position terms ------------------------------------------------
 
 

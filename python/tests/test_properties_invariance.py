@@ -1,8 +1,8 @@
 """Properties of random sections: every description of one section gives the
 same outcome (units, order and direction of the plates, mirror image,
-renumbered nodes, chain or nodes), and a long member buckles as beam theory
-has it.  (The reference plate, a plate cut in two and the count against the
-roots: test_invariance_count.py.)
+renumbered nodes), and a long member buckles as beam theory has it.  (The
+reference plate, a plate cut in two, chain or nodes and the count against
+the roots: test_invariance_count.py.)
 
 Tolerances: descriptions on the same integration grid agree to 1e-5 of the
 strain (rounding and the refinement's tolerance); a plate cut in two changes
@@ -15,7 +15,7 @@ from hypothesis import assume, given
 from hypothesis import strategies as st
 
 import sekcja
-from section_strategies import (beam_like, chain_nodes, chains, check_long_member, from_nodes, in_metres,
+from section_strategies import (beam_like, chains, check_long_member, from_nodes, in_metres,
                                 lengths, node_sections, renumberings, reversed_chain, same_outcome, split_plate)
 
 SAME_GRID = 1e-5
@@ -37,10 +37,10 @@ def test_units_do_not_matter(case):
             assert math.isclose(getattr(a.coefficients, key), getattr(b.coefficients, key), rel_tol=1e-4), key
 
 
-# Curved plates walked from the other end or cut in two, and long members
-# with curved plates: test_invariance_curved.py; a plate cut in two:
-# test_invariance_count.py.
-@given(chain_at_length(curved=False))
+# On the default steps, with a plate cut in two and the chain given by
+# nodes: test_invariance_count.py; curved plates walked from the other end or cut
+# in two, and long members with curved plates: test_invariance_curved.py.
+@given(chain_at_length(curved=False, steps=True))
 def test_the_chain_walked_from_its_other_end(case):
     s, L = case
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(reversed_chain(s), L), SAME_GRID)
@@ -50,12 +50,6 @@ def test_the_chain_walked_from_its_other_end(case):
 def test_the_mirror_image(case):
     s, L = case
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(s.mirrored(), L), SAME_GRID)
-
-
-@given(chain_at_length(curved=False))
-def test_a_chain_given_by_nodes(case):
-    s, L = case
-    same_outcome(sekcja.buckle(s, L), sekcja.buckle(chain_nodes(s), L), SAME_GRID)
 
 
 @st.composite

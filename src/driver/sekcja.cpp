@@ -387,6 +387,21 @@ bool console_search(Analysis& a, const Connectivity& c, float xkon, std::vector<
     return ZNAL;
 }
 
+// True when the mode in MODE deflects the plates: its largest deflection
+// above 1e-6 of its largest displacement.  The null vector of the assembled
+// stiffness is never exactly free of deflection where the mode lies in the
+// plates' own planes (a strip buckling in its plane): rounding leaves some,
+// which scaled to the wall thickness made u and v of 1e29.
+bool deflects(const Analysis& a) {
+    double w = 0.0, any = 0.0;
+    for (int i = 1; i <= a.NR; ++i)
+        for (int p = 1; p <= a.KR[i] + 1; ++p) {
+            w = std::max(w, std::fabs(a.mode(i, 5, p)));
+            any = std::max({any, std::fabs(a.mode(i, 1, p)), std::fabs(a.mode(i, 2, p)), std::fabs(a.mode(i, 5, p))});
+        }
+    return a.AMAX != 0.0f && w > 1.0E-6 * any;
+}
+
 // The mode of the root PIER for any section: FZZ, and where its march cannot
 // resolve the mode (no eigenvalue at zero, or no deflection), the march from
 // the other end.  Returns the stop text when neither gives a mode with
@@ -460,7 +475,7 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
                     mode_stop[a.M] = stop.text();
                     a.AMAX = 0.0f;
                 }
-                if (a.AMAX == 0.0f && mode_stop[a.M].empty()) mode_stop[a.M] = stops::kZeroMode;
+                if (mode_stop[a.M].empty() && !deflects(a)) mode_stop[a.M] = stops::kZeroMode;
             } else if (any_section) {
                 mode_stop[a.M] = section_mode(a, out);
             } else {
