@@ -11,7 +11,7 @@ LOGS       ?= $(BUILD)/test-logs
 SHELL      := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 
-.PHONY: all deps deps-build build run test test-cpp ctest ctest-san sanitize bench python pytest properties pip-check fuzz clean
+.PHONY: all deps deps-build build run test test-cpp ctest ctest-san sanitize bench python pytest properties pip-check docs fuzz clean
 
 all: build
 
@@ -74,8 +74,7 @@ pytest:
 # The property tests of the Python module with many random examples (make
 # test runs them on a fixed, derandomised few): PROPERTY_EXAMPLES per property.
 PROPERTY_EXAMPLES ?= 150
-PROPERTY_TESTS = python/tests/test_properties_invariance.py python/tests/test_invariance_count.py \
-                 python/tests/test_invariance_curved.py
+PROPERTY_TESTS = python/tests/test_properties_invariance.py python/tests/test_invariance_count.py
 properties:
 	@ls $(BUILD)/python/sekcja/_sekcja*.so >/dev/null 2>&1 || \
 	  { echo "Python module not built: run 'make python' first"; exit 1; }
@@ -108,6 +107,14 @@ pip-check:
 	cd "$$tmp" && "$$tmp/venv/bin/python" - "$(abspath .)/tests/data/reference/box-100x200" \
 	  < "$(abspath .)/python/check_installed.py"; \
 	mkdir -p $(abspath $(LOGS)) && echo "pip-check: passed" > $(abspath $(LOGS))/pip-check.log
+
+# The manual (docs/): the guide pages and the API reference generated from the
+# docstrings, as HTML in $(BUILD)/docs; any warning of Sphinx is an error.
+docs: python
+	@mkdir -p $(LOGS)
+	SEKCJA_PYTHONPATH=$(abspath $(BUILD))/python $(PYTHON) -m sphinx -b html -W --keep-going -q \
+	  docs $(BUILD)/docs 2>&1 | tee $(LOGS)/docs.log
+	@echo "The manual: $(BUILD)/docs/index.html"
 
 # The sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer).
 sanitize:

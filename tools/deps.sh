@@ -8,7 +8,7 @@
 #
 # Groups:
 #   build   the program, its C++ tests and benchmarks
-#   python  the Python module, its tests, the sweeps, pip packaging, and the
+#   python  the Python module, its tests, the sweeps, pip packaging, the manual and the
 #           page in the browser with its browser tests
 #   all     both
 #
@@ -22,7 +22,8 @@ build_packages="g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev"
 python_packages="python3-dev pybind11-dev python3-pybind11 python3-numpy python3-matplotlib
   python3-pytest python3-pandas python3-tqdm python3-distributed
   python3-venv python3-pip python3-setuptools python3-wheel python3-build
-  python3-flask python3-selenium chromium chromium-driver python3-hypothesis"
+  python3-flask python3-selenium chromium chromium-driver python3-hypothesis
+  python3-sphinx python3-myst-parser"
 
 packages_of() {
   for group in "$@"; do

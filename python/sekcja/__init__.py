@@ -29,6 +29,9 @@ __version__ = _sekcja.__version__
 MAX_HALF_WAVES = _sekcja.MAX_HALF_WAVES
 
 #: The eight state components of a plate strip, in the order of ``PlateMode.states``.
+#: The "slope" is the rotation of the plate's line about the column axis (per
+#: unit of the relative coordinate across the plate): dw/dy of a flat plate,
+#: dw/dy + v/R of a curved one.
 COMPONENTS = (
     "longitudinal displacement",
     "transverse in-plane displacement",
@@ -42,19 +45,44 @@ COMPONENTS = (
 
 
 def analyse(A, B, L, H, E, NI, SIGY, half_waves=(1, 1, 1)) -> Result:
-    """Analyses one box column in bending.
+    """Analyses one box column in bending, as the console program does.
 
-    A flange width, B web width, L length, H wall thickness, E Young's modulus,
-    NI Poisson's ratio, SIGY yield stress (consistent units, e.g. mm and MPa);
-    values are taken in single precision, like the deck's.  half_waves =
-    (first, last, step) of whole numbers, or one whole number, is the range of
-    half-wave numbers searched for the lowest critical load
-    (1 <= first <= last <= MAX_HALF_WAVES, step >= 1).
+    Parameters
+    ----------
+    A, B, L, H : float
+        Flange width, web width, length and wall thickness.
+    E, NI, SIGY : float
+        Young's modulus, Poisson's ratio and yield stress.  Any consistent units
+        (e.g. mm and MPa); the values are taken in single precision, like the
+        deck's.
+    half_waves : int or tuple of int, optional
+        ``(first, last, step)``, or one whole number: the half-wave numbers
+        searched for the lowest critical load (1 <= first <= last <=
+        `MAX_HALF_WAVES`, step >= 1).
 
-    Returns a Result; a stopped analysis has status 1 and the stop text.
-    Raises ValueError on invalid arguments (a value that is no number, 1.9
-    half-waves, a string, are refused, never converted).  Releases the GIL
-    while it runs."""
+    Returns
+    -------
+    Result
+        A stopped analysis has status 1 and the stop text, and carries
+        everything computed before the stop.
+
+    Raises
+    ------
+    ValueError
+        On invalid arguments: a value that is no number, 1.9 half-waves or a
+        string are refused, never converted.
+
+    Notes
+    -----
+    Releases the GIL while it runs, so several analyses run side by side on
+    threads.
+
+    Examples
+    --------
+    >>> r = sekcja.analyse(A=100, B=200, L=300, H=1, E=2.1e5, NI=0.3, SIGY=235)
+    >>> r.status, r.half_waves
+    (0, 1)
+    """
     return _analyse((A, B, L, H, E, NI, SIGY), half_waves, "arguments", "")
 
 
@@ -66,20 +94,56 @@ def _analyse(values, half_waves, name, warning_path) -> Result:
 
 
 def read_deck(text, file="DA.TXT"):
-    """The seven deck values (A, B, L, H, E, NI, SIGY) of a deck's text.
+    """The seven deck values of a deck's text.
 
-    Raises ValueError with the console program's message on a bad deck."""
+    Parameters
+    ----------
+    text : str or bytes
+        The deck, one value a line (A, B, L, H, E, NI, SIGY).
+    file : str, optional
+        The file name the error messages give.
+
+    Returns
+    -------
+    tuple of float
+        ``(A, B, L, H, E, NI, SIGY)`` in single precision.
+
+    Raises
+    ------
+    ValueError
+        With the console program's message on a bad deck.
+    """
     if isinstance(text, str):
         text = text.encode("latin-1")
     return _sekcja.read_deck(bytes(text), file)
 
 
 def run_deck(directory=".", warning_file=None, half_waves=(1, 1, 1)) -> Result:
-    """Runs the deck DA.TXT of a folder like the console program: writes WYSK.TXT
-    there (and the warning file, fort.2 or $FORT2, if the warning occurs).
-    half_waves as for analyse (the console program's --half-waves).
+    """Runs the deck DA.TXT of a folder, as the console program does.
 
-    Raises FileNotFoundError without a deck, ValueError on a bad deck."""
+    Writes WYSK.TXT there, and the warning file (fort.2, or the name in the
+    environment variable FORT2) if the warning occurs.
+
+    Parameters
+    ----------
+    directory : str or path-like, optional
+        The folder holding DA.TXT.
+    warning_file : str, optional
+        Name of the warning file, instead of FORT2 or fort.2.
+    half_waves : int or tuple of int, optional
+        As for `analyse` (the console program's ``--half-waves``).
+
+    Returns
+    -------
+    Result
+
+    Raises
+    ------
+    FileNotFoundError
+        Without a deck.
+    ValueError
+        On a bad deck.
+    """
     import os
     deck_path = os.path.join(directory, "DA.TXT")
     with open(deck_path, "rb") as f:

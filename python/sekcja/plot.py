@@ -24,9 +24,30 @@ __all__ = ["equilibrium_path", "buckled_section", "section_geometry", "signature
 
 
 def equilibrium_path(result, path=None, ax=None):
-    """Draws the equilibrium path; saves it to `path` when given.
+    """Draws the equilibrium path of a box column.
 
-    Needs a result that reached the limit state.  Returns the figure."""
+    The pre-buckling line, the elastic post-buckling branch up to the limit
+    point, and the plastic-mechanism branch, as the moment ratio M/Mkr against
+    the end-shortening ratio Delta/Delta_kr; the limit point is marked.
+
+    Parameters
+    ----------
+    result : Result
+        A result of `sekcja.analyse` that reached the limit state.
+    path : str or path-like, optional
+        Where to save the picture; a figure made here is then closed.
+    ax : matplotlib.axes.Axes, optional
+        Axes to draw into; their figure stays open.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+
+    Raises
+    ------
+    ValueError
+        When the analysis reached no limit state.
+    """
     if result.limit_state is None or result.elastic_path is None:
         raise ValueError("the analysis reached no limit state: no equilibrium path to draw")
     own = ax is None
@@ -72,18 +93,31 @@ def _chain(result, heading):
 def section_geometry(result, heading=0.0):
     """Undeformed and displaced points of every plate, in section units.
 
-    The chain starts at the origin heading `heading` degrees from the +x axis
-    (counter-clockwise) and turns
-    counter-clockwise by each positive junction angle; a plate of positive
-    radius bends the same way.  (The half box of analyse() is drawn as
-    before: from (A/2, 0) leftwards, the web along x = 0 up to y = B.)
-    A section between nodes (Section.from_nodes) that is branched or closed
-    is drawn where its nodes are, and so is a chain with nodes when
-    `heading` is None; each plate runs from its first node to its second.
-    Returns a list of (x, y, ux, uy) per plate: the undeformed points of the
-    modelled part and the mode's displacement there (in-plane displacement
-    along the plate, deflection normal to it, positive towards the side a
-    positive angle turns the chain: to the left of the plate's direction)."""
+    Parameters
+    ----------
+    result : BucklingResult or Result
+        A result of `sekcja.buckle` or of `sekcja.analyse` that holds a mode.
+    heading : float or None, optional
+        Direction of the first plate, degrees counter-clockwise from +x.  The
+        chain starts at the origin and turns counter-clockwise by each positive
+        junction angle; a plate of positive radius bends the same way.  None
+        draws a section with nodes where its nodes are, as a branched or closed
+        section always is (each plate from its first node to its second).  The
+        half box of `sekcja.analyse` is drawn from (A/2, 0) leftwards, the web
+        along x = 0 up to y = B.
+
+    Returns
+    -------
+    list of tuple
+        ``(x, y, ux, uy)`` per plate: the undeformed points of the modelled part
+        and the mode's displacement there (in-plane displacement along the plate,
+        deflection normal to it, positive to the left of the plate's direction).
+
+    Raises
+    ------
+    ValueError
+        When the analysis stopped before the buckling mode was found.
+    """
     if result.mode is None:
         raise ValueError("the analysis stopped before the buckling mode was found")
     s = getattr(result, "section", None)
@@ -139,12 +173,28 @@ def _sind(deg):
 
 
 def buckled_section(result, path=None, ax=None, magnify=None, heading=0.0):
-    """Draws the section with the buckling mode superposed; saves it to `path`
-    when given.  `magnify` scales the mode (default: its largest displacement
-    drawn at 12 % of the section's larger extent); `heading` is the direction
-    of the first plate in the drawing, degrees from +x (a chain of
-    sekcja.buckle; None draws a section with nodes where its nodes are, as
-    a branched or closed section always is).  Returns the figure."""
+    """Draws the section to scale with its buckling mode superposed.
+
+    Parameters
+    ----------
+    result : BucklingResult or Result
+        A result of `sekcja.buckle` (any section of flat and curved plates, a
+        chain or plates between nodes, branched or closed) or of
+        `sekcja.analyse` (the modelled half box).
+    path : str or path-like, optional
+        Where to save the picture.
+    ax : matplotlib.axes.Axes, optional
+        Axes to draw into.
+    magnify : float, optional
+        Scale of the mode; by default its largest displacement is drawn at 12 %
+        of the section's larger extent.
+    heading : float or None, optional
+        As for `section_geometry`.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+    """
     geo = section_geometry(result, heading)
     xs = np.concatenate([g[0] for g in geo])
     ys = np.concatenate([g[1] for g in geo])
@@ -197,11 +247,31 @@ def buckled_section(result, path=None, ax=None, magnify=None, heading=0.0):
 
 
 def signature(lengths, values=None, path=None, ax=None, ylabel=None, title=None):
-    """Draws the signature curve against the half-wavelength on a logarithmic
-    axis: a result of sekcja.signature (its stress, or its strain for a
-    laminated section), or `lengths` and `values` given apart.  Lengths whose
-    analysis stopped (nan) leave a gap.  Saves it to `path` when given.
-    Returns the figure."""
+    """Draws a signature curve against the half-wavelength on a logarithmic axis.
+
+    Parameters
+    ----------
+    lengths : SignatureResult or array_like
+        A result of `sekcja.signature` (its stress, or its strain for a
+        laminated section), or the half-wavelengths with `values` given apart.
+    values : array_like, optional
+        The critical values at `lengths`; NaN (a stopped analysis) leaves a gap.
+    path : str or path-like, optional
+        Where to save the picture.
+    ax : matplotlib.axes.Axes, optional
+        Axes to draw into.
+    ylabel, title : str, optional
+        Labels of the picture.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+
+    Raises
+    ------
+    ValueError
+        When `lengths` and `values` are not sequences of the same length.
+    """
     if values is None and hasattr(lengths, "load_parameter"):
         result = lengths
         lengths, values = result.lengths, result.values
@@ -230,12 +300,25 @@ _LABEL_COLOURS = {"local": "tab:blue", "distortional": "tab:orange", "global": "
 
 
 def dsm(result, path=None, ax=None):
-    """Draws the signature curve behind a design strength (a result of
-    sekcja.dsm.compression or sekcja.dsm.bending): the critical stress of the
-    lowest modes against the half-wavelength, each point coloured by its
-    label, the local and distortional minima and the member's global load
-    marked, and the strengths in a small table.  Saves it to `path` when
-    given.  Returns the figure."""
+    """Draws the signature curve behind a design strength.
+
+    The critical stress of the lowest modes against the half-wavelength, each
+    point coloured by its label, the local and distortional minima and the
+    member's global load marked, and the strengths in a small table.
+
+    Parameters
+    ----------
+    result : sekcja.dsm.Compression or sekcja.dsm.Bending
+        A result of `sekcja.dsm.compression` or `sekcja.dsm.bending`.
+    path : str or path-like, optional
+        Where to save the picture.
+    ax : matplotlib.axes.Axes, optional
+        Axes to draw into.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+    """
     c = result.curve
     column = hasattr(result, "Pn")
     scale, unit = (result.A, "P") if column else (result.Sf, "M")

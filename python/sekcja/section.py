@@ -323,13 +323,17 @@ def default_steps(plates) -> list:
     is cut into as many plates of at most MAX_STEPS, joined at 0 degrees,
     when it is analysed (see Plate.steps).
 
-    The march integrates across each plate with a fourth-order rule whose
-    error goes with the fourth power of the step length over the
+    The march integrates across each flat plate with a fourth-order rule
+    whose error goes with the fourth power of the step length over the
     half-wavelength, whatever the plate: equal step lengths spend the points
-    where they buy accuracy (a lip needs fewer than a web).  Across a curved
-    plate the solutions also vary on the length sqrt(radius * thickness),
-    however long the half-wave: a quarter cylinder of radius 100 t in one
-    panel is off by 1 % at 12 steps and by 1e-5 at 16."""
+    where they buy accuracy (a lip needs fewer than a web).  A curved
+    plate's steps are exact maps of each step's system, but the count of
+    buckling loads needs them narrower than the half-wavelength of a shell's
+    own buckle across it, about 1.7 sqrt(radius * thickness) (a sub-strip
+    clamped at both edges must not buckle below the trial load): a quarter
+    cylinder of radius 300 t in one panel gives the same load at 16 to 40
+    steps and none at 12.  The engine holds at most MAX_STEPS steps a plate,
+    hence the cut of a wider arc."""
     widths, curved = [], []
     for p in plates:
         try:

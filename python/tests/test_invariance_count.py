@@ -8,18 +8,19 @@ steps' error: the chain walked from its other end and given by nodes (a
 thin plate beside a stocky one gets 4 steps, and its mode, the stiffness
 ratio, is several per cent off), a plate cut in two (the halves get a
 finer grid: the default steps must be as good as the README says, 2e-4,
-for stocky plates too; tolerance 1e-3)."""
+for stocky plates too; tolerance 1e-3), and the long member with curved
+plates, where the refinement of long half-waves does not converge."""
 
 import math
 
 from dataclasses import replace
 
-from hypothesis import example, given
+from hypothesis import assume, example, given
 from hypothesis import strategies as st
 
 import sekcja
 from sekcja import Plate, Section
-from section_strategies import (E, NU, chain_nodes, chains, from_nodes, lengths, node_sections, reversed_chain,
+from section_strategies import (E, NU, beam_like, chain_nodes, chains, check_long_member, from_nodes, lengths, node_sections, reversed_chain,
                                 same_outcome, split_plate)
 
 SAME_GRID = 1e-5
@@ -80,15 +81,15 @@ def test_the_count_agrees_with_the_roots_between_nodes(case, data):
     check_count(s, data.draw(lengths(s, 0.5, 20.0)))
 
 
-@given(chain_at_length(curved=False), st.data())
-def test_a_flat_plate_cut_in_two_at_the_default_steps(case, data):
+@given(chain_at_length(), st.data())
+def test_a_plate_cut_in_two_at_the_default_steps(case, data):
     s, L = case
     k = data.draw(st.integers(0, len(s.plates) - 1))
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(split_plate(s, k), L), NEW_GRID)
 
 
-@given(chain_at_length(curved=False), st.data())
-def test_a_flat_plate_cut_in_two_on_the_same_grid(case, data):
+@given(chain_at_length(), st.data())
+def test_a_plate_cut_in_two_on_the_same_grid(case, data):
     # Every plate with the same steps, the cut plate's halves with half of
     # them each: the same points.
     s, L = case
@@ -98,21 +99,27 @@ def test_a_flat_plate_cut_in_two_on_the_same_grid(case, data):
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(split_plate(s, k), L), SAME_GRID)
 
 
-@given(chain_at_length(curved=False))
+@given(chain_at_length())
 def test_the_chain_walked_from_its_other_end_at_the_default_steps(case):
     s, L = case
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(reversed_chain(s), L), SAME_GRID)
 
 
-@given(chain_at_length(curved=False))
+@given(chain_at_length())
 def test_a_chain_given_by_nodes_at_the_default_steps(case):
     s, L = case
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(chain_nodes(s), L), SAME_GRID)
 
 
-@given(chain_at_length(curved=False, steps=True))
+@given(chain_at_length(steps=True))
 def test_a_chain_given_by_nodes_on_its_own_steps(case):
     # A thick laminate whose count is not formed has a root as a chain and
     # none between nodes.
     s, L = case
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(chain_nodes(s), L), SAME_GRID)
+
+
+@given(chains(load="compression", laminates=False, edges=("free", "free")))
+def test_a_long_member_with_curved_plates_buckles_as_euler_column(s):
+    assume(beam_like(s))
+    check_long_member(s)

@@ -38,9 +38,8 @@ def test_units_do_not_matter(case):
 
 
 # On the default steps, with a plate cut in two and the chain given by
-# nodes: test_invariance_count.py; curved plates walked from the other end or cut
-# in two, and long members with curved plates: test_invariance_curved.py.
-@given(chain_at_length(curved=False, steps=True))
+# nodes: test_invariance_count.py.
+@given(chain_at_length(steps=True))
 def test_the_chain_walked_from_its_other_end(case):
     s, L = case
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(reversed_chain(s), L), SAME_GRID)
@@ -74,6 +73,7 @@ def test_mirror_image_between_nodes(case):
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(s.mirrored(), L), SAME_GRID)
 
 
+# With curved plates too: test_invariance_count.py.
 @given(chains(load="compression", laminates=False, edges=("free", "free"), curved=False))
 def test_a_long_member_buckles_as_euler_column(s):
     assume(beam_like(s))

@@ -27,8 +27,10 @@ ROOT = Path(__file__).resolve().parents[2]
 
 
 @pytest.mark.parametrize("R, edges, L", [
-    # the panel the step cap of 40 left at 24.09 (96 steps needed: cut into 3 plates)
-    (3000.0, "simple", 172.0),
+    # the panel the step cap of 40 left at 24.09 (96 steps needed: cut into 3 plates);
+    # held edges and the lowest half-wavelength, where a wide panel is a cylinder
+    # (edges free to move in plane have an edge mode below it: see test_curved.py)
+    (3000.0, "simple-held", 94.7),
     # R/t = 1000: 56 steps needed, cut into 2; at the lowest half-wavelength
     (1000.0, "simple-held", 55.0),
 ], ids=["R/t 3000, 90 degrees", "R/t 1000, held edges"])

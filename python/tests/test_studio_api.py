@@ -127,23 +127,25 @@ def test_signature_is_the_module_signature(client):
     curve = stresses_of(curve)
     assert out["lengths"] == lengths
     assert len(out["critical_stress"]) == 1 and out["critical_stress"][0] == list(curve)
-    # the lowest minimum is the curve's lowest value; each lies below its neighbours
-    assert min(m["value"] for m in out["minima"]) == curve.min()
+    # each minimum lies below its neighbours; the end of the curve, its
+    # lowest value, still falls (the global branch) and is no minimum
+    assert curve.min() == curve[-1] and out["minima"]
     for m in out["minima"]:
         k = m["index"]
+        assert 0 < k < len(curve) - 1
         assert curve[k] == m["value"] and lengths[k] == m["length"]
-        assert all(curve[k] <= curve[j] for j in (k - 1, k + 1) if 0 <= j < len(curve))
+        assert curve[k - 1] > curve[k] <= curve[k + 1]
     if not hasattr(sekcja, "classify"):
         assert out["labels"] is None
         return
     # each point labelled as classify labels the mode buckle finds there, and
-    # the minima are the lowest of each label: local, distortional, global
+    # the minima are the lowest of each label: local and distortional
     expected = []
     for L, v in zip(lengths, curve):
         r = sekcja.buckle(channel(), L)
         expected.append(sekcja.classify(r).label if r.critical_stress == v else "")
     assert out["labels"] == [expected]
-    assert [m["label"] for m in out["minima"]] == ["local", "distortional", "global"]
+    assert [m["label"] for m in out["minima"]] == ["local", "distortional"]
 
 
 def test_buckle_of_a_plate_is_k_4(client):
@@ -345,7 +347,7 @@ def test_requests_are_bounded_in_size_type_and_method():
     r = client.post("/api/signature", data=big, content_type="application/json")
     assert r.status_code == 400 and "more than 1000 bytes" in r.get_json()["error"]
     r = client.post("/api/deck", data=json.dumps(DECK), content_type="text/plain")
-    assert r.status_code == 400 and "must be JSON" in r.get_json()["error"]
+    assert r.status_code == 415 and "must be JSON" in r.get_json()["error"]
     r = client.get("/api/deck")
     assert r.status_code == 405 and "error" in r.get_json()
     r = client.post("/api/nothing", data="{}", content_type="application/json")

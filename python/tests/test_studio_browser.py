@@ -6,6 +6,7 @@ Set STUDIO_SCREENSHOTS to a folder (docs, say) to keep the screenshots the
 tests take there; otherwise they go to the test's temporary folder."""
 
 import base64
+import inspect
 import math
 import os
 import re
@@ -19,7 +20,7 @@ import pytest
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 import sekcja
 from sekcja.studio.app import stresses_of
@@ -98,12 +99,32 @@ def test_the_default_section_analyses_and_its_curve_shows_the_modules_minimum(pa
     assert len(lengths) == 80 and 40 <= len(points) <= 80  # points above the drawn range are not offered
     curve = sekcja.signature(channel(), lengths)
     curve = stresses_of(curve)
-    marked = [float(m.get_attribute("data-value")) for m in d.find_elements(By.CSS_SELECTOR, "#signature .minimum")]
-    assert marked and min(marked) == np.nanmin(curve)
-    # every marked minimum is a value of the curve, below its neighbours
-    for v in marked:
+    marked = {m.get_attribute("data-label"): float(m.get_attribute("data-value"))
+              for m in d.find_elements(By.CSS_SELECTOR, "#signature .minimum")}
+    # the local and the distortional minimum (106.5 at 154.6 mm, 208.4 at
+    # 637.2 mm); the curve's lowest value, at its end, still falls (the
+    # global branch) and is no minimum
+    if hasattr(sekcja, "classify"):
+        assert sorted(marked) == ["distortional", "local"]
+    assert np.nanmin(curve) == curve[-1] and curve[-1] not in marked.values()
+    # every marked minimum is a value of the curve, below both neighbours,
+    # with its load against yield beside it (fy = 350)
+    said = d.find_element(By.ID, "minima").text
+    ratios = [float(v) for v in re.findall(r"Pcr/Py = ([0-9.]+)", said)]
+    assert len(ratios) == len(marked)
+    for v, ratio in zip(sorted(marked.values()), sorted(ratios)):
         k = int(np.flatnonzero(curve == v)[0])
-        assert all(v <= curve[j] for j in (k - 1, k + 1) if 0 <= j < len(curve))
+        assert 0 < k < len(curve) - 1 and curve[k - 1] > v <= curve[k + 1]
+        assert ratio == pytest.approx(v / 350, rel=5e-3)
+    # in the section's units, given once
+    assert "MPa at" in said and " mm" in said
+    labels = [t.text for t in d.find_elements(By.CSS_SELECTOR, "#signature-svg text")]
+    assert "half-wavelength (mm)" in labels and "critical stress (MPa)" in labels
+    Select(d.find_element(By.ID, "units")).select_by_value("in-ksi")
+    labels = [t.text for t in d.find_elements(By.CSS_SELECTOR, "#signature-svg text")]
+    assert "half-wavelength (in)" in labels and "critical stress (ksi)" in labels
+    assert "ksi at" in d.find_element(By.ID, "minima").text
+    Select(d.find_element(By.ID, "units")).select_by_value("mm-MPa")
     assert "ms" in d.find_element(By.ID, "timing").text
 
 
@@ -240,3 +261,62 @@ def test_the_box_tabs_wysk_is_the_consoles_byte_for_byte(page, tmp_path):
     assert "limit state M/Mkr" in values and "critical stress" in values
     assert d.find_elements(By.CSS_SELECTOR, "#path-svg polyline")
     shot(d, "studio-box.png", tmp_path)
+
+
+def test_the_centroid_and_the_shear_centre_are_drawn_where_they_lie(page):
+    d = page
+    p = sekcja.properties(channel())
+    marks = {}
+    for name in ("centroid", "shear-centre"):
+        g = d.find_element(By.CSS_SELECTOR, f"#section-svg g.{name}")
+        c = g.find_element(By.TAG_NAME, "circle")
+        marks[name] = (float(c.get_attribute("cx")), float(c.get_attribute("cy")))
+        assert (float(g.get_attribute("data-x")), float(g.get_attribute("data-y"))) == pytest.approx(
+            p.centroid if name == "centroid" else p.shear_centre, rel=1e-12)
+    # the web: the tallest plate, drawn straight up; the channel is
+    # symmetric about its mid-height, its centroid lies between the web and
+    # the lips, its shear centre outside, behind the web
+    webs = []
+    for line in d.find_elements(By.CSS_SELECTOR, "#section-svg polyline"):
+        pts = [tuple(map(float, q.split(","))) for q in line.get_attribute("points").split()]
+        webs.append((max(y for _, y in pts) - min(y for _, y in pts), pts))
+    _, web = max(webs)
+    x_web, mid = web[0][0], (web[0][1] + web[-1][1]) / 2
+    for name, (x, y) in marks.items():
+        assert y == pytest.approx(mid, abs=0.05)
+    assert marks["shear-centre"][0] < x_web < marks["centroid"][0]
+    said = d.find_element(By.ID, "properties").text
+    assert "centroid C (-49.74, -80) mm" in said and "shear centre S (-102, -80) mm" in said
+
+
+def test_the_design_strength_in_bending_of_a_section_given_in_compression(page):
+    d = page
+    assert Select(d.find_element(By.ID, "load")).first_selected_option.text == "compression"
+    Select(d.find_element(By.ID, "dsm-kind")).select_by_value("bending")
+    d.find_element(By.ID, "dsm-run").click()
+    WebDriverWait(d, WAIT).until(lambda d: "Mn" in d.find_element(By.ID, "dsm-table").text)
+    rows = {tr.find_elements(By.TAG_NAME, "td")[0].text: [td.text for td in tr.find_elements(By.TAG_NAME, "td")[1:]]
+            for tr in d.find_elements(By.CSS_SELECTOR, "#dsm-table tr")}
+    bent = sekcja.sections.lipped_channel(200, 70, 20, 2, 2.1e5, 0.3, load="bending")
+    r = sekcja.dsm.bending(bent, 1500, 350)
+    assert float(rows["Mn"][0]) == pytest.approx(r.Mn, rel=1e-4) and rows["Mn"][1] == "N\u00b7mm"
+    assert float(rows["Mcrd/My"][0]) == pytest.approx(r.Mcrd / r.My, rel=1e-4)
+    beam = sekcja.dsm.classical_lateral_torsional(bent, 1500)
+    assert rows["global mode"][0] == "lateral-torsional"
+    assert f"beam theory {float(re.search(r'beam theory ([0-9.e+]+)', rows['global mode'][2]).group(1)):.5g}" \
+        == f"beam theory {beam:.5g}"
+    assert any("replaced by bending" in v[2] for k, v in rows.items() if k == "note")
+
+
+def test_each_template_offers_the_fields_its_function_takes(page):
+    # the inside corner radius among them, where the function takes one
+    d = page
+    kinds = d.execute_script("return Object.keys(studio.kinds)")
+    assert sorted(kinds) == sorted(sekcja.sections.__all__)
+    for kind in kinds:
+        Select(d.find_element(By.ID, "kind")).select_by_value(kind)
+        offered = {e.get_attribute("data-param") for e in d.find_elements(By.CSS_SELECTOR, "#dims [data-param]")}
+        taken = set(inspect.signature(getattr(sekcja.sections, kind)).parameters) - {"E", "nu", "load", "steps"}
+        assert offered == taken, kind
+        assert ("radius" in offered) == ("radius" in inspect.signature(getattr(sekcja.sections, kind)).parameters)
+    Select(d.find_element(By.ID, "kind")).select_by_value("lipped_channel")

@@ -24,8 +24,9 @@ extern const int KFREE[9][5];
 
 // Carries the state V[1..8] at the end of plate p into the frame of the start
 // of plate p+1: displacements and forces rotate by the junction angle FIR(p),
-// forces rescale by HP(p)/HP(p+1), moments by its square, the slope by
-// BP(p+1)/BP(p).
+// forces rescale by HP(p)/HP(p+1), moments by its square, the rotation of
+// the plate's line (the slope; on a curved plate dw/dy + v/R, so that arcs
+// and flats turn together) by BP(p+1)/BP(p).
 void WEZEL(const Analysis& a, const double* V, double* VN, int p);
 
 // Determinant of A[1..N][1..N] (destroyed) by Gaussian elimination with row

@@ -57,7 +57,12 @@ SEKCJA_ALWAYS_INLINE void march(const Analysis& a, double X, double (&Z)[kStates
         for (int k = 1; k <= a.KR[p]; ++k) {
             const float etas = st.half + static_cast<float>(xi);
             step_coefficients(a, p, etas, c);
-            rkg_states<L>(Z, st.krok, deriv);
+            if (c.curved) {
+                curved_step_map(c, st.krok);
+                apply_step_map<L>(c.Phi, Z);
+            } else {
+                rkg_states<L>(Z, st.krok, deriv);
+            }
             xi = rkg_position(xi, st.krok);
             ortho_lanes<L, keep>(Z, GS);
             obs.state(Z, GS);

@@ -42,7 +42,9 @@ void reverse_chain(const Analysis& a, Analysis& r);
 // Takes the mode that FZZ recovered on `r` = reverse_chain(a) back into a's
 // MODE: point p of plate i is point KR+2-p of plate NR+1-i there, with the
 // signs of the turned frame (v, the shear force, w and the moment m_y change
-// sign; u, n_y, the slope per unit width and the Kirchhoff shear keep it).
+// sign; u, n_y, the rotation (slope) per unit width and the Kirchhoff shear
+// keep it; a curved plate's rotation dw/dy + v/R keeps it too, its radius
+// negated).
 // Sets AMAX as FZZ's backward sweep would.
 void take_reversed_mode(Analysis& a, const Analysis& r);
 

@@ -19,11 +19,12 @@ constexpr int kPairOrder[8] = {0, 1, 4, 5, 3, 2, 7, 6};
 
 // The steps k0+1..k1 of plate p from the position xi (eta at the start of step
 // k0+1): the transfer matrix of the state, xi advanced to the end.  The steps
-// and the frozen coefficients are the march's; the step is the classical
-// Runge-Kutta form of the march's map (rk4_states), and the derivatives
-// multiply by reciprocals where the march divides: the matrix changes by
-// rounding only, at a fraction of the cost.  A flat plate's derivatives leave
-// out the curvature's terms, all zero.  Forced inline into a baseline and an
+// and the frozen coefficients are the march's; a flat plate's step is the
+// classical Runge-Kutta form of the march's map (rk4_states), and the
+// derivatives multiply by reciprocals where the march divides: the matrix
+// changes by rounding only, at a fraction of the cost.  A curved plate's step
+// is the march's own, the exact map of the step (curved_step_map).  Forced
+// inline into a baseline and an
 // AVX2 build, as the march of the characteristic function is (the same
 // operations either way).
 template <bool Flat>
@@ -40,8 +41,13 @@ SEKCJA_ALWAYS_INLINE void march_steps_inline(const Analysis& a, int p, double X,
     for (int k = k0; k < k1; ++k) {
         const float etas = st.half + static_cast<float>(xi);
         step_coefficients(a, p, etas, c);
-        set_reciprocals(c);
-        rk4_states<8>(Z, st.krok, deriv);
+        if (!Flat && c.curved) {
+            curved_step_map(c, st.krok);
+            apply_step_map<8>(c.Phi, Z);
+        } else {
+            set_reciprocals(c);
+            rk4_states<8>(Z, st.krok, deriv);
+        }
         xi = rkg_position(xi, st.krok);
     }
     for (int i = 0; i < 8; ++i)
@@ -550,9 +556,9 @@ bool stiffness_of(const Analysis& a, int p, const Matrix8& T, PlateStiffness& ou
     return true;
 }
 
-// A flat plate under a uniform stress has the same coefficients at every
-// step (the position enters its system only through the curvature and the
-// stress gradient), so every step has the same transfer matrix P, and a
+// A plate under a uniform stress, flat or curved, has the same coefficients
+// at every step (the position enters its system only through the stress
+// gradient), so every step has the same transfer matrix P, and a
 // sub-strip of n steps has P^n: no need to march across each sub-strip, nor
 // to join the equal sub-strips one by one.  `full` sub-strips of n steps are
 // joined by doubling, then the shorter last one.  The count is the same,
@@ -602,7 +608,7 @@ bool plate_stiffness(const Analysis& a, int p, double X, PlateStiffness& out) {
     out.det_sign = 1;
     out.substrips = 0;
     if (n == 0) return false;
-    if (a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p]) return uniform_plate_stiffness(a, p, X, n, out);
+    if (a.SIG1[p] == a.SIG2[p]) return uniform_plate_stiffness(a, p, X, n, out);
     double xi = a.ETA1[p];
     int k0 = 0;
     int k1 = std::min(n, a.KR[p]);

@@ -9,14 +9,18 @@
 //
 // (b, h: the plate's width and thickness; z4 already carries the pre-buckling
 // stretch (1 - omega), z3, z8 are forces per thickness, z7 a moment per
-// thickness squared, z6 the slope per unit eta).  In these variables A is
-// Hamiltonian to rounding, for any load, stress gradient and curvature: the
-// pre-buckling stretch terms keep it so because the shear force is carried
-// as n_xy (1 - omega), which is the conjugate of u.  A transfer matrix of
-// such a system is symplectic and the stiffness made from it symmetric.
+// thickness squared, z6 the rotation per unit eta: the slope, and on a curved
+// plate the slope plus v/R).  In these variables A is Hamiltonian to
+// rounding, for any load, stress gradient and curvature: the pre-buckling
+// stretch terms keep it so because the shear force is carried as
+// n_xy (1 - omega), which is the conjugate of u, and a curved plate's system
+// is built from its energy in these very variables (plate_strip.hpp).  A
+// transfer matrix of such a system is symplectic and the stiffness made from
+// it symmetric.
 //
-// The integrator (fourth-order Runge-Kutta steps, coefficients frozen at
-// each step's midpoint) is not a symplectic map: its transfer matrix is
+// The integrator of a flat plate (fourth-order Runge-Kutta steps,
+// coefficients frozen at each step's midpoint; a curved plate's steps are
+// exact, see curved_step_map) is not a symplectic map: its transfer matrix is
 // symplectic only to its truncation error, of the fifth order in the step
 // times the system's rates.  The stiffness below is therefore symmetric to
 // that error (5e-7 of its largest entry for a flat plate in one sub-strip of

@@ -19,7 +19,10 @@ void WSPOL(Analysis& a);
 // The same coefficients of mode 1 for any section, from the same tables.
 // Every fibre of the chain is shortened on average (over the half-wave) by
 // the pre-buckling strain e(y) = P*EPS0*s(y) and by the mode's own
-// shortening d(y) = (k^2/4) (u^2 + v^2 + w^2), k = pi*M/L, so the membrane
+// shortening d(y) = (k^2/4) (u^2 + v^2 + w^2), k = pi*M/L (on a curved plate
+// too: a fibre along the column is straight, so its stretch is exactly
+// that, the measure whose work with the pre-buckling force the buckling
+// system takes, flat or curved), so the membrane
 // energy per unit amplitude is (L/2) * integral of S (e - xi^2 d)^2 over the
 // section, S the plate's membrane stiffness in the loaded direction:
 //   A0 = <e, e>,  A1 = 2 <e, d>,  A1111 = 2 <d, d>,

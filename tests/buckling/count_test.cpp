@@ -61,7 +61,7 @@ TEST(StripStiffness, ConjugateVariablesMakeTheSystemHamiltonianToRounding) {
     const struct {
         float radius;
         double X;
-    } table[] = {{0.0f, 0.0}, {0.0f, 40.0}, {300.0f, 40.0}, {-150.0f, 400.0}};
+    } table[] = {{0.0f, 0.0}, {0.0f, 40.0}, {300.0f, 40.0}, {-150.0f, 400.0}, {3.0f, 0.0}, {-12.0f, 900.0}};
     for (const auto& row : table) {
         Section s;
         s.length = 150.0f;
@@ -95,9 +95,24 @@ TEST(StripStiffness, ConjugateVariablesMakeTheSystemHamiltonianToRounding) {
 
 // The integrator's transfer matrix is symplectic only to its truncation
 // error: the stiffness of a sub-strip is symmetric to that error, which falls
-// with the fifth power of the step (twice the steps: 1/32).
+// with the fifth power of the step (twice the steps: 1/32).  A curved plate's
+// step is the exact exponential of its Hamiltonian system: symmetric to
+// rounding at any step (the rounding grown with the solutions across a
+// strip 17 decay lengths wide at R = -35).
+TEST(StripStiffness, CurvedStepsAreExactSoTheirStiffnessIsSymmetricToRounding) {
+    for (float radius : {200.0f, -35.0f}) {
+        for (int steps : {2, 10}) {
+            Section s;
+            s.length = 120.0f;
+            s.plates = {plate(100.0f, 1.0f, steps, radius, 1.0f, 0.2f)};
+            auto a = prepared(s);
+            EXPECT_LT(strip_asymmetry(*a, 1, 5.0, 0, steps), 1e-9) << radius << ", " << steps << " steps";
+        }
+    }
+}
+
 TEST(StripStiffness, AsymmetryIsTheIntegratorsTruncationErrorAndFallsWithTheStep) {
-    for (float radius : {0.0f, 200.0f}) {
+    for (float radius : {0.0f}) {
         Section coarse;
         coarse.length = 120.0f;
         coarse.plates = {plate(100.0f, 1.0f, 10, radius, 1.0f, 0.2f)};
@@ -236,6 +251,36 @@ Section curved_panel(float length) {
     return s;
 }
 
+// The README's lipped channel with its corners arcs of inside radius 3
+// (centre-line radius 4) tangent to the flats.
+Section rounded_channel(float length) {
+    Section s;
+    s.length = length;
+    const float arc = 4.0f * static_cast<float>(M_PI) / 2.0f;
+    s.plates = {plate(16, 2, 4),  plate(arc, 2, 4, 4.0f), plate(62, 2, 8),  plate(arc, 2, 4, 4.0f),
+                plate(192, 2, 20), plate(arc, 2, 4, 4.0f), plate(62, 2, 8), plate(arc, 2, 4, 4.0f),
+                plate(16, 2, 4)};
+    s.angles.assign(8, 0.0f);
+    s.start = s.end = Edge::free;
+    s.reference = 5;
+    return s;
+}
+
+// A square tube 150 x 150 x 1.5 with corners of centre-line radius 15, a
+// quarter of it between the symmetry lines at the middles of two walls.
+Section rounded_tube_quarter(float length) {
+    Section s;
+    s.length = length;
+    const float flat = 150.0f - 2.0f * 15.0f, arc = 15.0f * static_cast<float>(M_PI) / 2.0f;
+    Plate half = plate(flat, 1.5f, 16);
+    half.eta2 = 0.5f;
+    s.plates = {half, plate(arc, 1.5f, 8, 15.0f), half};
+    s.angles = {0.0f, 0.0f};
+    s.start = s.end = Edge::symmetry;
+    s.reference = 1;
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sections, CountAgainstScan,
     ::testing::Values(ScanCase{"lipped channel, L = 5000", lipped_channel(5000.0f), 1, 12.0, 0.0005},
@@ -245,7 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
                                0.003},
                       ScanCase{"hat", hat(120.0f), 1, 12.0, 0.002},
                       ScanCase{"unsymmetric laminate", laminate(80.0f), 1, 40.0, 0.005},
-                      ScanCase{"curved panel", curved_panel(200.0f), 1, 180.0, 0.02}));
+                      ScanCase{"curved panel", curved_panel(200.0f), 1, 180.0, 0.02},
+                      ScanCase{"rounded lipped channel, L = 600", rounded_channel(600.0f), 1, 30.0, 0.004},
+                      ScanCase{"rounded lipped channel, L = 5000", rounded_channel(5000.0f), 1, 12.0, 0.0005},
+                      ScanCase{"rounded tube, a quarter, L = 150", rounded_tube_quarter(150.0f), 1, 12.0, 0.002}));
 
 TEST(Count, ChainConnectivityJoinsConsecutivePlatesAndTurnsByTheJunctionAngles) {
     auto a = prepared(curved_panel(200.0f));

@@ -10,6 +10,7 @@
 
 #include "buckling/characteristic.hpp"
 #include "buckling/integration.hpp"
+#include "buckling/plate_strip.hpp"
 #include "driver/sekcja.hpp"
 #include "plate/prebuckling.hpp"
 #include "plate/stiffness.hpp"
@@ -18,8 +19,22 @@ namespace sekcja {
 namespace {
 
 // The derivatives formed in full at every call, every product in the order
-// of the equations.
+// of the equations.  A curved plate's system is the matrix its step's
+// coefficients build (the matrix itself is checked against its energy and
+// the flat system in curved_plate_test and count_test); here only its product.
 void plain_fpr(const Analysis& a, int p, float etas, double X, const double* Y, double* DY) {
+    DY[1] = 1;
+    if (a.R[p] != 0.0f) {
+        StripCoefficients cs;
+        plate_coefficients(a, p, X, cs);
+        step_coefficients(a, p, etas, cs);
+        for (int i = 0; i < kStates; ++i) {
+            double d = 0.0;
+            for (int j = 0; j < kStates; ++j) d += cs.S[i][j] * Y[j + 2];
+            DY[i + 2] = d;
+        }
+        return;
+    }
     const double b = a.BP[p];
     const double h = a.HP[p];
     const double lam = a.LAM[p];
@@ -31,9 +46,6 @@ void plain_fpr(const Analysis& a, int p, float etas, double X, const double* Y, 
     const double nx0 = a.N0[p][1];
     const auto& c = a.ABDI[p];
 
-    // Curvature of a plate curved across its width (0 for a flat plate).
-    const float kappa_f = a.R[p] == 0.0f ? 0.0f : static_cast<float>(1.0 / static_cast<double>(a.R[p]));
-    const double kap = kappa_f;
     // Relative pre-buckling stress at the step midpoint.
     const double s = static_cast<float>(
         (static_cast<double>(a.SIG2[p]) - static_cast<double>(a.SIG1[p])) * t + static_cast<double>(a.SIG1[p]));
@@ -45,30 +57,12 @@ void plain_fpr(const Analysis& a, int p, float etas, double X, const double* Y, 
     const double es = e * s;
     const double omega = es * x;
     const double psi = ((es * x) * k21) / k22;
-    const double phi1 = ((es * (kap * x)) * k21) / k22;
-    const double phi2 = ((es * ((kap * kap) * x)) * k21) / k22;
     const double stretch = 1 - omega;
-    // The position terms: t*s on a flat plate, where they vanish anyway; on
-    // a curved plate the integral of s from the plate's start edge to t.
-    const bool curved = kap != 0.0;
-    const double s1 = a.SIG1[p], s2 = a.SIG2[p];
-    const double ei = e * (s1 * t + (s2 - s1) * (t * t) / 2);
-    const double pos1 = ((ei * (kap * x)) * k21) / k22;
-    const double pos2 = ((ei * ((kap * kap) * x)) * k21) / k22;
-    const double tbphi1 = curved ? b * pos1 : (t * b) * phi1;
-    const double tbphi2 = curved ? b * pos2 : (t * b) * phi2;
-    const double phi1t = curved ? pos1 : phi1 * t;
-    const double tlphi1 = curved ? lam * pos1 : (t * lam) * phi1;
-    const double bbt = curved ? b * b : (b * b) * t;
-    const double tb = curved ? b : t * b;
-    const double est = curved ? ei : es;
-
-    DY[1] = 1;
 
     // Resultants of the increment.
-    const double ny = ((kap * h) * z7 + z3) / (psi + 1);
+    const double ny = z3 / (psi + 1);
     const double nxy = z4 / stretch;
-    const double mxy = (-(((h * 2) / (b * b)) * lam) * z6 - (((kap * h) / b) * lam) * z2 - nxy * c[6][3]) / c[6][6];
+    const double mxy = (-(((h * 2) / (b * b)) * lam) * z6 - nxy * c[6][3]) / c[6][6];
     const double mx = ((stretch * ((lam / b) * z1) + (z7 * c[1][5] + ny * c[1][2])) * (c[4][1] / c[1][1]) +
                        ((lam * lam) * (h / (b * b))) * z5 - ny * c[4][2] - z7 * c[4][5]) /
                       (c[4][4] - (c[4][1] * c[4][1]) / c[1][1]);
@@ -78,18 +72,15 @@ void plain_fpr(const Analysis& a, int p, float etas, double X, const double* Y, 
     const double nxs = (x * nx0) * s;
 
     DY[6] = z6;
-    DY[8] = ((((h * 2) / b) * lam) * mxy + z8 - tbphi1 * ny) * b / h;
+    DY[8] = ((((h * 2) / b) * lam) * mxy + z8) * b / h;
     const double eps_y = z7 * c[2][5] + (mx * c[2][4] + (ny * c[2][2] + nx * c[2][1]));
-    DY[3] = (kap * z5 + eps_y - tbphi2 * z2 - phi1t * z6) * b / (psi + 1);
-    DY[2] = ((mxy * c[3][6] + nxy * c[3][3]) - (((psi + 1) * lam) * z2) / b - tlphi1 * z5) * b / stretch;
+    DY[3] = eps_y * b / (psi + 1);
+    DY[2] = ((mxy * c[3][6] + nxy * c[3][3]) - (((psi + 1) * lam) * z2) / b) * b / stretch;
     const double kappa_y = z7 * c[5][5] + (mx * c[5][4] + (ny * c[5][2] + nx * c[5][1]));
-    DY[7] = ((b * b) * (-((h / b) * kap) * DY[3] - kappa_y)) / h;
+    DY[7] = ((b * b) * -kappa_y) / h;
     DY[5] = (((lam * lam) * nxs) * z1) / b - (stretch * nx) * lam;
-    DY[4] = bbt * (est * (((((kap * kap) * ny) * k21) / k22) * x)) +
-            (((psi + 1) * nxy) * lam + (((lam * lam) * nxs) * z2) / b - ((kap * h) * mxy) * lam);
-    DY[9] = ((tb * ((((est * (kap * x)) * nxy) * k21)) / k22) * lam +
-             (((lam * lam) * (((s * x) * nx0) * z5)) / b + (lam * lam) * ((h / b) * mx))) -
-            (kap * b) * ny;
+    DY[4] = ((psi + 1) * nxy) * lam + (((lam * lam) * nxs) * z2) / b;
+    DY[9] = ((lam * lam) * (((s * x) * nx0) * z5)) / b + (lam * lam) * ((h / b) * mx);
 }
 
 // The march of every vector one by one with the generic integrator.
@@ -103,6 +94,25 @@ double plain_characteristic(Analysis& a, double X) {
         double xi = a.ETA1[p];
         for (int k = 1; k <= a.KR[p]; ++k) {
             const double xi0 = xi;
+            if (a.R[p] != 0.0f) {
+                // A curved plate's step is the exact map of its frozen system.
+                StripCoefficients cs;
+                plate_coefficients(a, p, X, cs);
+                step_coefficients(a, p, half + static_cast<float>(xi), cs);
+                curved_step_map(cs, static_cast<double>(deta));
+                for (int j = 1; j <= 5; ++j) {
+                    double Y[kStates + 1];
+                    for (int m = 1; m <= kStates; ++m) {
+                        double d = 0.0;
+                        for (int n = 1; n <= kStates; ++n) d += cs.Phi[m - 1][n - 1] * YW[n][j];
+                        Y[m] = d;
+                    }
+                    for (int m = 1; m <= kStates; ++m) YW[m][j] = Y[m];
+                }
+                xi = rkg_position(xi, static_cast<double>(deta));
+                ORTOGO(YW, GS, kStates, 5);
+                continue;
+            }
             for (int j = 1; j <= 5; ++j) {
                 double Y[10], DY[10], QG[10] = {};
                 Y[1] = xi;

@@ -11,6 +11,6 @@ no network and no JavaScript library.
 create_app() builds the Flask application; serve() runs it.
 """
 
-from .app import DEFAULT_HOST, DEFAULT_PORT, Limits, create_app, serve
+from .app import DEFAULT_HOST, DEFAULT_PORT, Limits, create_app, serve, server
 
-__all__ = ["create_app", "serve", "Limits", "DEFAULT_HOST", "DEFAULT_PORT"]
+__all__ = ["create_app", "serve", "server", "Limits", "DEFAULT_HOST", "DEFAULT_PORT"]

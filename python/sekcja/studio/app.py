@@ -31,9 +31,9 @@ import json
 import math
 import multiprocessing
 import os
-import queue
 import re
 import signal
+import socket
 import sys
 import threading
 import time
@@ -44,7 +44,7 @@ from types import SimpleNamespace
 import numpy as np
 from flask import Flask, jsonify, request, send_from_directory
 from werkzeug.exceptions import HTTPException
-from werkzeug.serving import WSGIRequestHandler, make_server
+from werkzeug.serving import ThreadedWSGIServer, WSGIRequestHandler
 
 import sekcja
 from .. import sections as ready
@@ -76,13 +76,16 @@ MATERIAL = dict(E=2.1e5, nu=0.3)
 
 @dataclass(frozen=True)
 class Limits:
-    """What one request may ask for."""
+    """What one request may ask for, and what the server holds at once."""
     body_bytes: int = 256 * 1024   # size of a request body
     lengths: int = 400             # lengths of one signature curve
     modes: int = 10                # modes per length
-    seconds: float = 20.0          # time of one analysis, waiting for a worker included
-    workers: int = 2               # analysis processes (analyses running at once)
-    idle_seconds: float = 30.0     # a connection silent this long is closed
+    seconds: float = 20.0          # time of one analysis, waiting for a process included
+    workers: int = 2               # analysis processes for any analysis
+    quick_workers: int = 1         # analysis processes kept for quick ones
+    quick_cost: int = 8            # the most analyses at one length of a quick request
+    read_seconds: float = 10.0     # time to receive one request, from its first byte or the last answer
+    connections: int = 32          # connections open at once
 
 
 class Refused(Exception):
@@ -118,6 +121,13 @@ def whole(v, name, low, high):
     return v
 
 
+def numbers(v, name, low, high):
+    """A list of low to high finite numbers."""
+    if not isinstance(v, list) or not low <= len(v) <= high:
+        raise Refused(f"{name} must be a list of {low} to {high} numbers", name)
+    return [number(x, f"{name}[{k}]") for k, x in enumerate(v)]
+
+
 def _shown(v):
     text = json.dumps(v) if not isinstance(v, float) else repr(v)
     return text if len(text) <= 40 else text[:37] + "..."
@@ -136,6 +146,13 @@ def need(data, name):
 
 
 # ---------------------------------------------------------------- sections
+# A section is checked in the request's thread (kinds, types and sizes: the
+# cheap part) and built in an analysis process, under the time budget.
+
+#: Plates of one section (the engine's bound); a list of widths holds no
+#: more, and a section between nodes has at most one node more.
+PLATES = sekcja.section.MAX_PLATES
+
 
 def ready_made():
     """The ready-made sections: name -> (function, its parameters)."""
@@ -147,26 +164,36 @@ def ready_made():
     return out
 
 
-def _argument(name, default, v):
+def _takes_list(kind, name):
+    """Whether a ready-made section's argument is a list of numbers (its
+    example is one)."""
+    return isinstance(EXAMPLES.get(kind, {}).get(name), list)
+
+
+def _argument(kind, name, default, v):
     """A ready-made section's argument, checked by the kind of its default:
-    numbers (or lists of numbers) where there is none or a number, a name
-    where it is a name, a list of names where it is a tuple."""
+    a number where there is none or a number (a list of 1 to PLATES numbers
+    where the section takes a list), a name where it is a name, a list of
+    names where it is a tuple."""
     empty = inspect.Parameter.empty
     if isinstance(default, str):
         if isinstance(v, str):
             return v
         if name == "load" and isinstance(v, dict):
+            extra = sorted(set(v) - {"P", "Mx", "My"})
+            if extra:
+                raise Refused(f"load: unknown field {extra[0]!r} (expected P, Mx, My)", f"load.{extra[0]}")
             return {str(k): number(x, f"load.{k}") for k, x in v.items()}
         raise Refused(f"{name} = {_shown(v)} must be a name", name)
     if isinstance(default, tuple):
-        if isinstance(v, list) and all(isinstance(x, str) for x in v):
+        if isinstance(v, list) and len(v) <= len(default) and all(isinstance(x, str) for x in v):
             return tuple(v)
-        raise Refused(f"{name} = {_shown(v)} must be a list of names", name)
+        raise Refused(f"{name} = {_shown(v)} must be a list of names (at most {len(default)})", name)
     if default is None and v is None:
         return None
     if default is empty or default is None or _is_number(default):
-        if isinstance(v, list):
-            return [number(x, f"{name}[{k}]") for k, x in enumerate(v)]
+        if _takes_list(kind, name):
+            return numbers(v, name, 1, PLATES)
         return number(v, name)
     raise Refused(f"{name}: this argument is not taken from the page", name)
 
@@ -176,32 +203,31 @@ def _ready_section(given):
     kind = given["kind"]
     if not isinstance(kind, str) or kind not in kinds:
         raise Refused(f"kind = {_shown(kind)} must be one of {', '.join(kinds)}", "kind")
-    f, params = kinds[kind]
+    _, params = kinds[kind]
     only(given, ["kind"] + list(params), f"section {kind}")
     args = {}
     for name, p in params.items():
         if name in given:
-            args[name] = _argument(name, p.default, given[name])
+            args[name] = _argument(kind, name, p.default, given[name])
         elif p.default is inspect.Parameter.empty:
             raise Refused(f"section {kind}: {name} is missing", name)
-    return f(**args)
+    return ("kind", kind, args)
 
 
 NODE_FIELDS = ("nodes", "plates", "E", "nu", "load", "edges", "reference")
 
 
 def _node_section(given):
-    make = getattr(sekcja.Section, "from_nodes", None)
-    if make is None:
+    if getattr(sekcja.Section, "from_nodes", None) is None:
         raise Refused("sections of nodes and plates need Section.from_nodes, which this build of "
                       "the sekcja module lacks; choose a ready-made section", "nodes", 501)
     only(given, NODE_FIELDS, "section")
     nodes = need(given, "nodes")
     plates = need(given, "plates")
-    if not isinstance(nodes, list) or not nodes:
-        raise Refused(f"nodes = {_shown(nodes)} must be a list of [x, y] points", "nodes")
-    if not isinstance(plates, list) or not plates:
-        raise Refused(f"plates = {_shown(plates)} must be a list of [i, j, t]", "plates")
+    if not isinstance(nodes, list) or not 2 <= len(nodes) <= PLATES + 1:
+        raise Refused(f"nodes must be a list of 2 to {PLATES + 1} points [x, y]", "nodes")
+    if not isinstance(plates, list) or not 1 <= len(plates) <= PLATES:
+        raise Refused(f"plates must be a list of 1 to {PLATES} plates [i, j, t]", "plates")
     xy = []
     for k, p in enumerate(nodes):
         if not isinstance(p, list) or len(p) != 2:
@@ -219,31 +245,35 @@ def _node_section(given):
         if name in given:
             kw[name] = number(given[name], name)
     if "load" in given:
-        kw["load"] = _argument("load", "compression", given["load"])
+        kw["load"] = _argument("", "load", "compression", given["load"])
     if "reference" in given and given["reference"] is not None:
         kw["reference"] = whole(given["reference"], "reference", 0, len(ijt) - 1)
     edges = given.get("edges")
     if edges is not None:
-        if not isinstance(edges, dict) or not all(isinstance(v, str) for v in edges.values()):
-            raise Refused(f"edges = {_shown(edges)} must map node numbers to edge names", "edges")
+        bad = Refused(f"edges = {_shown(edges)} must map node numbers to edge names", "edges")
+        if not isinstance(edges, dict) or len(edges) > len(xy) or \
+                not all(isinstance(v, str) for v in edges.values()):
+            raise bad
         try:
             kw["edges"] = {int(k): v for k, v in edges.items()}
         except ValueError:
-            raise Refused(f"edges = {_shown(edges)} must map node numbers to edge names", "edges") from None
-    return make(xy, ijt, **kw)
+            raise bad from None
+    return ("nodes", xy, ijt, kw)
 
 
-def section_of(given):
-    """The Section a request describes; a field it names is "section.<name>"."""
+def checked_section(given):
+    """The section a request describes, checked but not built (a value
+    build() takes, in an analysis process); a field it names is
+    "section.<name>"."""
     try:
-        return _section_of(given)
+        return _checked(given)
     except Refused as e:
         if e.field and e.field != "section":
             e.field = f"section.{e.field}"
         raise
 
 
-def _section_of(given):
+def _checked(given):
     if not isinstance(given, dict):
         raise Refused("section must be an object: {\"kind\": ...} or {\"nodes\": ..., \"plates\": ...}",
                       "section")
@@ -252,6 +282,44 @@ def _section_of(given):
     if "nodes" in given or "plates" in given:
         return _node_section(given)
     raise Refused("section needs a kind (a ready-made section) or nodes and plates", "section")
+
+
+def build(spec):
+    """The Section of a checked description (checked_section), or the
+    Section given."""
+    if isinstance(spec, sekcja.Section):
+        return spec
+    if spec[0] == "kind":
+        _, kind, args = spec
+        f, _ = ready_made()[kind]
+        try:
+            return f(**args)
+        except TypeError as e:  # an argument of a type the function does not take
+            raise Refused(f"section {kind}: {e}", "section") from None
+    _, xy, ijt, kw = spec
+    return sekcja.Section.from_nodes(xy, ijt, **kw)
+
+
+def section_of(given):
+    """The Section a request describes (checked, then built)."""
+    return build(checked_section(given))
+
+
+def bending_of(spec):
+    """A checked description with the section's own bending load in place of
+    a compression (the module builds the pattern: load="bending"), and
+    whether it was replaced; a section given a bending load or a mapping of
+    actions keeps it."""
+    if spec[0] == "kind":
+        _, kind, args = spec
+        params = ready_made()[kind][1]
+        if "load" not in params or args.get("load", params["load"].default) != "compression":
+            return spec, False
+        return ("kind", kind, dict(args, load="bending")), True
+    _, xy, ijt, kw = spec
+    if kw.get("load", "compression") != "compression":
+        return spec, False
+    return ("nodes", xy, ijt, dict(kw, load="bending")), True
 
 
 def outline(section):
@@ -307,17 +375,15 @@ def member_note(r):
 
 
 def minima(lengths, curve, labels=None):
-    """The local minima of a curve: [{"length", "value", "label"}], and, where
-    labels are given, only the lowest minimum of each label."""
+    """The minima of a curve: [{"length", "value", "label", "index"}] of each
+    point below the point before it and not above the point after it (the
+    first of a flat bottom), and, where labels are given, only the lowest
+    minimum of each label.  The ends of the curve are not minima: the curve
+    may fall on beyond them."""
     c = np.asarray(curve, dtype=float)
     found = []
-    for k in range(len(c)):
-        if not np.isfinite(c[k]):
-            continue
-        left = c[k - 1] if k > 0 else np.inf
-        right = c[k + 1] if k + 1 < len(c) else np.inf
-        if k > 0 and k + 1 < len(c) and c[k] <= left and c[k] <= right or \
-                (k == 0 and c[k] < right) or (k + 1 == len(c) and c[k] < left and len(c) > 1):
+    for k in range(1, len(c) - 1):
+        if np.isfinite(c[k]) and c[k] < c[k - 1] and c[k] <= c[k + 1]:
             found.append(dict(length=float(lengths[k]), value=float(c[k]),
                               label=labels[k] if labels else None, index=k))
     if labels:
@@ -329,25 +395,115 @@ def minima(lengths, curve, labels=None):
     return found
 
 
+def load_ratios(section, found, fy):
+    """Each minimum's load against yield, value / fy: Pcr/Py of a section in
+    uniform compression, Mcr/My of one in bending (its load pattern is 1 at
+    the most compressed fibre), in place; and the name of the ratio, or None
+    where there is none (no fy, or a laminate, whose curve is of strains)."""
+    if fy is None or any(p.layers is not None for p in section.plates):
+        return None
+    uniform = all(tuple(float(v) for v in p.stress) == (1.0, 1.0) for p in section.plates)
+    for m in found:
+        m["ratio"] = m["value"] / fy
+    return "Pcr/Py" if uniform else "Mcr/My"
+
+
 # ---------------------------------------------------------------- the application
 
-def create_app(limits=None):
-    """The studio's Flask application."""
+#: The names of this machine that a request may be addressed to.
+LOOPBACK_NAMES = ("127.0.0.1", "localhost", "[::1]")
+
+
+def allowed_hosts(host, port):
+    """The Host headers the server answers: the loopback names and the host
+    it listens on, with its port (and bare on port 80)."""
+    names = set(LOOPBACK_NAMES) | {f"[{host}]" if ":" in host else host.lower()}
+    out = {f"{n}:{port}" for n in names}
+    if port == 80:
+        out |= names
+    return frozenset(out)
+
+
+def _host_allowed(host, hosts):
+    """Whether a Host header is one the server answers (hosts None: any
+    loopback name, with any port)."""
+    host = (host or "").lower()
+    if hosts is not None:
+        return host in hosts
+    name = re.sub(r":\d+$", "", host)
+    return name in LOOPBACK_NAMES
+
+
+#: What the studio's answers let a browser do with them: the page's own
+#: files only, no frame around it on another page.
+HEADERS = {
+    "Content-Security-Policy": "default-src 'self'; img-src 'self' data: blob:; "
+                               "style-src 'self' 'unsafe-inline'; frame-ancestors 'none'; "
+                               "base-uri 'none'; form-action 'none'",
+    "X-Content-Type-Options": "nosniff",
+    "X-Frame-Options": "DENY",
+    "Referrer-Policy": "no-referrer",
+    "Cache-Control": "no-store",
+}
+
+
+def cost(route, lengths=1, modes=1):
+    """The work of a request in analyses at one length, estimated before it
+    waits for a process: a request of at most Limits.quick_cost is quick."""
+    return {"section": 0, "deck": 1, "buckle": modes, "signature": lengths * modes}.get(route, math.inf)
+
+
+def create_app(limits=None, hosts=None):
+    """The studio's Flask application.  `hosts`: the Host headers it answers
+    (allowed_hosts; serve() gives them), or None for the loopback names on
+    any port."""
     limits = limits or Limits()
     app = Flask(__name__, static_folder=str(STATIC), static_url_path="/static")
     app.config["MAX_CONTENT_LENGTH"] = limits.body_bytes
     app.json.sort_keys = False
     workers = Workers(limits)
-    app.extensions["sekcja.studio"] = SimpleNamespace(limits=limits, workers=workers)
-    run = workers.run
+    studio = SimpleNamespace(limits=limits, workers=workers, hosts=hosts)
+    app.extensions["sekcja.studio"] = studio
+
+    def received():
+        # the request is in: from here its deadline is the analysis's (see serve)
+        request.environ.get("sekcja.studio.received", lambda: None)()
+
+    def run(task, *args, work, what, hint=""):
+        return workers.run(task, *args, quick=work <= limits.quick_cost, what=what, hint=hint)
+
+    @app.before_request
+    def guard():
+        # Only requests addressed to this server by a name of its own: a
+        # page whose name an attacker points at 127.0.0.1 (DNS rebinding)
+        # sends its own name as Host, and is refused here.
+        if not _host_allowed(request.headers.get("Host"), studio.hosts):
+            raise Refused(f"this studio answers requests addressed to "
+                          f"{', '.join(sorted(studio.hosts or LOOPBACK_NAMES))}, not to "
+                          f"{_shown(request.headers.get('Host'))}", status=403)
+        # Only the studio's own page: a browser names the page that sent a
+        # request in Origin whenever it is another one (or a POST)
+        origin = request.headers.get("Origin")
+        if origin is not None and origin.lower() != f"http://{request.headers['Host'].lower()}":
+            raise Refused(f"requests from other pages ({_shown(origin)}) are refused", status=403)
+        if request.method == "POST" and request.mimetype != "application/json":
+            raise Refused(f"a POST must be JSON, sent as Content-Type: application/json (this one "
+                          f"is {_shown(request.mimetype or 'without a Content-Type')})", status=415)
+        if request.method != "POST":
+            received()
+
+    @app.after_request
+    def headers(response):
+        for k, v in HEADERS.items():
+            response.headers.setdefault(k, v)
+        return response
 
     def body():
-        if request.mimetype not in ("application/json", ""):
-            raise Refused(f"the request must be JSON (application/json), not {request.mimetype}")
         n = request.content_length
         if n is not None and n > limits.body_bytes:
             raise Refused(f"the request holds {n} bytes, more than {limits.body_bytes} bytes")
         raw = request.stream.read(limits.body_bytes + 1)
+        received()
         if len(raw) > limits.body_bytes:
             raise Refused(f"the request holds more than {limits.body_bytes} bytes")
         try:
@@ -360,6 +516,9 @@ def create_app(limits=None):
 
     def length_of(data, name="length"):
         return number(need(data, name), name)
+
+    def modes_of(data):
+        return whole(data.get("modes", 1), "modes", 1, limits.modes)
 
     @app.errorhandler(Refused)
     def refused(e):
@@ -410,41 +569,46 @@ def create_app(limits=None):
     def section():
         data = body()
         only(data, ["section"])
-        return jsonify(run(drawn, section_of(need(data, "section"))))
+        spec = checked_section(need(data, "section"))
+        return jsonify(run(drawn, spec, work=cost("section"), what="drawing the section"))
 
     @app.post("/api/deck")
     def deck():
         data = body()
         only(data, DECK)
         values = {k: number(need(data, k), k) for k in DECK}
-        return jsonify(run(box, values))
+        return jsonify(run(box, values, work=cost("deck"), what="the box analysis of the deck",
+                           hint="the search for its critical stress did not end; check the deck's values"))
 
     @app.post("/api/signature")
     def signature():
         data = body()
-        only(data, ["section", "lengths", "modes"])
-        s = section_of(need(data, "section"))
-        lengths = need(data, "lengths")
-        if not isinstance(lengths, list) or not 1 <= len(lengths) <= limits.lengths:
-            raise Refused(f"lengths must be a list of 1 to {limits.lengths} numbers", "lengths")
-        lengths = [number(v, f"lengths[{k}]") for k, v in enumerate(lengths)]
-        modes = whole(data.get("modes", 1), "modes", 1, limits.modes)
-        return jsonify(run(curve, s, lengths, modes))
+        only(data, ["section", "lengths", "modes", "fy"])
+        spec = checked_section(need(data, "section"))
+        lengths = numbers(need(data, "lengths"), "lengths", 1, limits.lengths)
+        modes = modes_of(data)
+        fy = number(data["fy"], "fy") if data.get("fy") is not None else None
+        return jsonify(run(curve, spec, lengths, modes, fy, work=cost("signature", len(lengths), modes),
+                           what=f"the signature curve ({len(lengths)} lengths, {modes} mode"
+                                f"{'s' if modes > 1 else ''} each)",
+                           hint="ask for fewer lengths or modes"))
 
     @app.post("/api/buckle")
     def buckle():
         data = body()
         only(data, ["section", "length", "modes"])
-        s = section_of(need(data, "section"))
+        spec = checked_section(need(data, "section"))
         length = length_of(data)
-        modes = whole(data.get("modes", 1), "modes", 1, limits.modes)
-        return jsonify(run(buckled, s, length, modes))
+        modes = modes_of(data)
+        return jsonify(run(buckled, spec, length, modes, work=cost("buckle", modes=modes),
+                           what=f"the buckling analysis at length {length:g}",
+                           hint="ask for fewer modes" if modes > 1 else ""))
 
     @app.post("/api/dsm")
     def dsm():
         data = body()
         only(data, ["section", "length", "fy", "kind"])
-        s = section_of(need(data, "section"))
+        spec = checked_section(need(data, "section"))
         length = length_of(data)
         fy = number(need(data, "fy"), "fy")
         kind = need(data, "kind")
@@ -453,7 +617,10 @@ def create_app(limits=None):
         if not hasattr(sekcja, "dsm"):
             raise Refused("design strengths need sekcja.dsm, which this build of the sekcja module "
                           "lacks", status=501)
-        return jsonify(run(strength, kind, s, length, fy))
+        return jsonify(run(strength, kind, spec, length, fy, work=cost("dsm"),
+                           what=f"the design strength in {kind} (its signature curve up to the "
+                                f"member's length {length:g})",
+                           hint="a shorter member has a shorter curve"))
 
     return app
 
@@ -465,8 +632,10 @@ def _no_constant(name):
 # ---------------------------------------------------------------- the analyses
 # Each runs in an analysis process (see Workers) and returns JSON values.
 
-def drawn(s):
-    """The section's outline and properties."""
+def drawn(spec):
+    """The section's outline and properties (its centroid and shear centre
+    among them, in the outline's coordinates)."""
+    s = build(spec)
     props = getattr(sekcja, "properties", None)
     return dict(plates=len(s.plates), outline=plain(outline(s)),
                 properties=plain(props(s)) if props else None)
@@ -488,21 +657,72 @@ def box(values):
     return out
 
 
-def strength(kind, s, length, fy):
-    """sekcja.dsm.compression or bending."""
-    return plain(getattr(sekcja.dsm, kind)(s, length, fy))
+def strength(kind, spec, length, fy):
+    """sekcja.dsm.compression or bending, with beam theory's global load
+    beside Pcre (Mcre).  Bending of a section given in compression is of its
+    own bending pattern, which the module builds (load="bending"); a note
+    says so."""
+    notes = []
+    if kind == "bending":
+        spec, replaced = bending_of(spec)
+        if replaced:
+            notes.append("the section's load was replaced by bending about its horizontal centroidal "
+                         "axis, the highest fibre compressed most (load=\"bending\")")
+    s = build(spec)
+    r = getattr(sekcja.dsm, kind)(s, length, fy)
+    out = plain(r)
+    out["notes"] = notes + out["notes"]
+    out["beam"] = beam_theory(kind, r, s, length)
+    y = "Py" if kind == "compression" else "My"
+    out["ratios"] = {f"{y[0]}{k}/{y}": out[y[0] + k] / out[y] for k in ("crl", "crd", "cre")
+                     if out[y[0] + k] is not None}
+    return out
+
+
+#: Beam theory's global modes of a column, by the fields of dsm.GlobalLoads.
+GLOBAL_MODES = {"flexural_minor": "flexural about the minor axis",
+                "flexural_major": "flexural about the major axis",
+                "torsional": "torsional", "lowest": "flexural-torsional"}
+
+
+def beam_theory(kind, r, s, length):
+    """Which global mode Pcre (Mcre) is, and beam theory's load of that mode:
+    {"mode", "value", "ratio" (the strip's over beam theory's)}, or None
+    where beam theory has no value (a closed section; a section bent with its
+    shear centre off the axis of bending).  The mode is the module's name
+    where its result gives one (global_mode), else the classical mode whose
+    load lies nearest the strip's (a column) or lateral-torsional (a beam)."""
+    if kind == "bending":
+        try:
+            value = sekcja.dsm.classical_lateral_torsional(s, length)
+        except ValueError:
+            return None
+        mode, strip = "lateral-torsional", r.Mcre
+    else:
+        g = r.classical
+        if g is None:
+            return None
+        loads = {name: getattr(g, name) for name in GLOBAL_MODES}
+        if loads["lowest"] in (loads["flexural_minor"], loads["flexural_major"], loads["torsional"]):
+            del loads["lowest"]  # no coupling: the lowest is one of the three
+        name = min(loads, key=lambda n: abs(math.log(loads[n] / r.Pcre)))
+        mode, value, strip = GLOBAL_MODES[name], loads[name], r.Pcre
+    mode = getattr(r, "global_mode", None) or mode
+    return dict(mode=mode, value=value, ratio=strip / value)
 
 
 def _takes_modes():
     return "modes" in inspect.signature(sekcja.buckle).parameters
 
 
-def curve(s, lengths, modes):
+def curve(spec, lengths, modes, fy=None):
     """The signature curve: lengths, critical_stress (one list per mode),
     labels (one list per mode, "" where a mode is not classified; None
-    without sekcja.classify) and the minima of the lowest mode (the lowest of
-    each label where labelled)."""
+    without sekcja.classify), the minima of the lowest mode (the lowest of
+    each label where labelled) and, given fy, each minimum's ratio to yield
+    (ratio_name: "Pcr/Py" or "Mcr/My"; see load_ratios)."""
     _check_modes(modes)
+    s = build(spec)
     classify = hasattr(sekcja, "classify")
     counted = hasattr(sekcja, "count_below")
     lowest = None
@@ -510,8 +730,9 @@ def curve(s, lengths, modes):
         # buckle's scan may pass over a root where signature's refinement does not
         lowest = stresses_of(sekcja.signature(s, lengths))
         if modes == 1 and not classify:
+            found = minima(lengths, lowest)
             return dict(lengths=lengths, critical_stress=plain([lowest]), labels=None,
-                        minima=minima(lengths, lowest))
+                        minima=found, ratio_name=load_ratios(s, found, fy))
     # the modes themselves, length by length: with the count, buckle's
     # search is signature's, and gives the labels and the higher modes too
     with cf.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
@@ -523,8 +744,9 @@ def curve(s, lengths, modes):
     if classify:
         labels = [[_label(f[k]) if k < len(f) and (k or _nth(f[0], 0) == v) else ""
                    for f, v in zip(found, lowest)] for k in range(modes)]
+    found = minima(lengths, lowest, labels[0] if labels else None)
     return dict(lengths=lengths, critical_stress=plain(stresses), labels=labels,
-                minima=minima(lengths, lowest, labels[0] if labels else None))
+                minima=found, ratio_name=load_ratios(s, found, fy))
 
 
 def _check_modes(modes):
@@ -578,11 +800,12 @@ def _label(r):
         return ""
 
 
-def buckled(s, length, modes):
+def buckled(spec, length, modes):
     """buckle's result with the mode per plate and its drawing coordinates,
     its label, and with modes > 1 the drawing and label of each mode
     (modes_drawing, labels; None and "" where a mode was not found)."""
     _check_modes(modes)
+    s = build(spec)
     found = lowest_modes(s, length, modes)
     r = found[0]
     out = plain(r, skip=("section", "mode"))
@@ -606,33 +829,63 @@ def _drawing(r):
 # ---------------------------------------------------------------- the analysis processes
 
 class Workers:
-    """Runs the analyses in Limits.workers processes of their own, started
-    from a server process that has the module loaded, one analysis at a time
-    each.  An analysis still running when its request's time is up (waiting
-    for a free process included) is stopped with its process, which is
-    replaced, and the request gets 503: the engine cannot be interrupted from
-    inside, so the time bound is the process's."""
+    """Runs the analyses in processes of their own, started from a server
+    process that has the module loaded, one analysis at a time each:
+    Limits.workers processes for any analysis and Limits.quick_workers kept
+    for quick ones (a request's cost, estimated before it waits: see cost()),
+    so that drawing a section or one mode is not stuck behind two curves.  A
+    quick analysis takes a kept process first, then any free one.
+
+    An analysis still running when its request's time is up (waiting for a
+    process included) is stopped with its process, which is replaced, and
+    the request gets 503 in the words of what was asked: the engine cannot be
+    interrupted from inside, so the time bound is the process's.  A process
+    that ends without an answer (killed, or crashed) gets 503 too, and is
+    replaced."""
 
     def __init__(self, limits):
         self.limits = limits
         self.context = multiprocessing.get_context("forkserver")
         self.context.set_forkserver_preload(["sekcja.studio.app", "sekcja.plot"])
-        self.free = queue.Queue()
-        for _ in range(limits.workers):
-            self.free.put(None)  # a process not started yet
-        self._warm(limits.workers)
+        # one slot per process: [quick only, busy, (process, pipe) or None]
+        self.slots = [[False, False, None] for _ in range(limits.workers)] + \
+                     [[True, False, None] for _ in range(limits.quick_workers)]
+        self.changed = threading.Condition()
+        self._warm(list(self.slots))
 
-    def _warm(self, count):
-        """Starts processes that are not running, in the background, before
-        a request needs them."""
+    def _take(self, quick, deadline):
+        """A free slot for the analysis (marked busy), or None at the deadline."""
+        with self.changed:
+            while True:
+                free = [w for w in self.slots if not w[1] and (quick or not w[0])]
+                if free:
+                    w = max(free, key=lambda w: w[0])  # a kept process first
+                    w[1] = True
+                    return w
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.changed.wait(left)
+
+    def _give(self, w):
+        with self.changed:
+            w[1] = False
+            self.changed.notify_all()
+
+    def _warm(self, slots):
+        """Starts the processes of these slots, in the background, before a
+        request needs them."""
         def start():
-            for _ in range(count):
-                w = self.free.get()
+            for w in slots:
+                with self.changed:
+                    if w[1]:
+                        continue
+                    w[1] = True
                 try:
-                    if w is None or not w[0].is_alive():
-                        w = self._start()
+                    if w[2] is None or not w[2][0].is_alive():
+                        w[2] = self._start()
                 finally:
-                    self.free.put(w)
+                    self._give(w)
         threading.Thread(target=start, daemon=True).start()
 
     def _start(self):
@@ -644,43 +897,66 @@ class Workers:
         return p, here
 
     @staticmethod
-    def _stop(w):
-        p, conn = w
+    def _stop(proc):
+        p, conn = proc
         p.kill()
         p.join()
         conn.close()
 
-    def _over(self):
-        return Refused(f"the analysis took longer than {self.limits.seconds:g} s and was stopped: "
-                       "ask for fewer lengths or modes", status=503)
+    def close(self):
+        """Stops the processes (a request still waiting for one gets 503 at
+        its deadline)."""
+        with self.changed:
+            for w in self.slots:
+                w[1] = True
+                if w[2] is not None:
+                    self._stop(w[2])
+                    w[2] = None
 
-    def run(self, f, *args):
-        """f(*args) in an analysis process: its answer, or the exception it raised."""
-        deadline = time.monotonic() + self.limits.seconds
+    def pids(self, busy=None):
+        """The process ids of the analysis processes (only the busy or idle
+        ones with busy True or False)."""
+        with self.changed:
+            return [w[2][0].pid for w in self.slots
+                    if w[2] is not None and w[2][0].pid is not None and busy in (None, w[1])]
+
+    def run(self, f, *args, quick=False, what="the analysis", hint=""):
+        """f(*args) in an analysis process: its answer, or the exception it
+        raised; `what` names the analysis in a 503's text, `hint` says what
+        to ask instead."""
+        seconds = self.limits.seconds
+        deadline = time.monotonic() + seconds
+        w = self._take(quick, deadline)
+        if w is None:
+            raise Refused(f"{what} did not start: the studio's analysis processes were busy with "
+                          f"other requests for {seconds:g} s; ask again", status=503)
+        replace = False
         try:
-            w = self.free.get(timeout=self.limits.seconds)
-        except queue.Empty:
-            raise self._over() from None
-        try:
-            if w is None or not w[0].is_alive():
-                w = self._start()
-            p, conn = w
+            if w[2] is None or not w[2][0].is_alive():
+                w[2] = self._start()
+            p, conn = w[2]
             conn.send((f, args))
             if not conn.poll(max(0.0, deadline - time.monotonic())):
-                self._stop(w)
-                w = None
-                raise self._over()
+                replace = True
+                raise Refused(f"{what} took longer than {seconds:g} s and was stopped"
+                              + (f": {hint}" if hint else ""), status=503)
             ok, value = conn.recv()
         except (EOFError, OSError):
-            code = w[0].exitcode if w else None
-            if w:
-                self._stop(w)
-            w = None
-            raise RuntimeError(f"the analysis process ended without an answer (exit code {code})") from None
+            replace = True
+            p = w[2][0]
+            p.join(5)
+            code = p.exitcode
+            how = (f"it was killed by signal {signal.Signals(-code).name}" if code is not None and code < 0
+                   else f"it exited with code {code}" if code is not None else "it stopped answering")
+            raise Refused(f"{what} was lost: its analysis process ended without an answer ({how}); a "
+                          "new process has been started, ask again", status=503) from None
         finally:
-            self.free.put(w)
-            if w is None:
-                self._warm(1)
+            if replace:
+                self._stop(w[2])
+                w[2] = None
+            self._give(w)
+            if replace:
+                self._warm([w])
         if ok:
             return value
         raise value
@@ -709,8 +985,93 @@ def _analyses(conn):
 # ---------------------------------------------------------------- the server
 
 class _Handler(WSGIRequestHandler):
-    # a connection that sends nothing for this long is closed (set by serve)
-    timeout = Limits.idle_seconds
+    """Each request on a connection has a deadline as a whole (see _Server):
+    Limits.read_seconds to arrive, from its first byte or the answer before
+    it, and then the analysis's time and read_seconds more to be answered."""
+
+    def handle_one_request(self):
+        server = self.server
+        server.watch(self, server.limits.read_seconds)
+        try:
+            super().handle_one_request()
+        finally:
+            server.unwatch(self)
+
+    def make_environ(self):
+        environ = super().make_environ()
+        limits = self.server.limits
+        environ["sekcja.studio.received"] = lambda: self.server.watch(
+            self, limits.seconds + limits.read_seconds)
+        return environ
+
+
+#: The answer to a connection over the cap.
+_TOO_MANY = (b"HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+             b"Connection: close\r\nContent-Length: %d\r\n\r\n%s")
+
+
+class _Server(ThreadedWSGIServer):
+    """The threaded server of werkzeug with a cap on the connections open at
+    once (one thread each; a connection over it is answered 503 and closed)
+    and a watch that closes a connection whose request is over its deadline
+    (a client that sends a byte now and then holds a thread no longer)."""
+
+    def __init__(self, host, port, app, handler, limits):
+        self.limits = limits
+        self.open = threading.BoundedSemaphore(limits.connections)
+        self.deadlines = {}
+        self.deadlines_lock = threading.Lock()
+        self.stopping = threading.Event()
+        super().__init__(host, port, app, handler)
+        threading.Thread(target=self._reap, daemon=True, name="sekcja-studio-deadlines").start()
+
+    def watch(self, handler, seconds):
+        with self.deadlines_lock:
+            self.deadlines[handler] = time.monotonic() + seconds
+
+    def unwatch(self, handler):
+        with self.deadlines_lock:
+            self.deadlines.pop(handler, None)
+
+    def _reap(self):
+        while not self.stopping.wait(0.25):
+            now = time.monotonic()
+            with self.deadlines_lock:
+                over = [h for h, t in self.deadlines.items() if t < now]
+                for h in over:
+                    del self.deadlines[h]
+            for h in over:
+                try:
+                    h.connection.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+    def process_request(self, request, client_address):
+        if not self.open.acquire(blocking=False):
+            text = json.dumps({"error": f"the studio has {self.limits.connections} connections open, "
+                                        "its most; ask again", "field": None}).encode()
+            try:
+                request.settimeout(1.0)
+                request.sendall(_TOO_MANY % (len(text), text))
+            except OSError:
+                pass
+            self.shutdown_request(request)
+            return
+        try:
+            super().process_request(request, client_address)
+        except BaseException:
+            self.open.release()
+            raise
+
+    def process_request_thread(self, request, client_address):
+        try:
+            super().process_request_thread(request, client_address)
+        finally:
+            self.open.release()
+
+    def server_close(self):
+        self.stopping.set()
+        super().server_close()
 
 
 def is_loopback(host):
@@ -727,19 +1088,27 @@ def url_of(host, port):
     return f"http://{shown}:{port}/"
 
 
+def server(host=DEFAULT_HOST, port=DEFAULT_PORT, limits=None):
+    """The studio's server, listening (port 0: a free one), not yet serving."""
+    limits = limits or Limits()
+    handler = type("Handler", (_Handler,), {"timeout": limits.read_seconds})
+    app = create_app(limits, hosts=frozenset())
+    s = _Server(host, port, app, handler, limits)
+    app.extensions["sekcja.studio"].hosts = allowed_hosts(host, s.server_port)
+    return s
+
+
 def serve(host=DEFAULT_HOST, port=DEFAULT_PORT, limits=None, out=sys.stdout, err=sys.stderr):
     """Serves the studio until interrupted; its URL is the first line on `out`."""
-    limits = limits or Limits()
     if not is_loopback(host):
         print(f"sekcja studio: warning: listening on {host}, not on a loopback address: anyone who "
               "can reach this machine on the network can use the studio and its processors",
               file=err, flush=True)
-    handler = type("Handler", (_Handler,), {"timeout": limits.idle_seconds})
-    server = make_server(host, port, create_app(limits), threaded=True, request_handler=handler)
-    print(url_of(host, server.server_port), file=out, flush=True)
+    s = server(host, port, limits)
+    print(url_of(host, s.server_port), file=out, flush=True)
     try:
-        server.serve_forever()
+        s.serve_forever()
     except KeyboardInterrupt:
         pass
     finally:
-        server.server_close()
+        s.server_close()

@@ -10,8 +10,38 @@ const NO_LABEL = "#333333";
 const MODE_DASH = ["", "6 3", "2 3", "8 3 2 3"];
 const NODES = "nodes";  // the kind option of the node and plate table
 
+// The units the numbers are in, given once (the header's select): labels
+// only, nothing is converted; the analysis needs consistent units.
+const UNITS = {
+  "mm-MPa": { length: "mm", stress: "MPa", force: "N", moment: "N\u00b7mm" },
+  "m-kPa": { length: "m", stress: "kPa", force: "kN", moment: "kN\u00b7m" },
+  "m-Pa": { length: "m", stress: "Pa", force: "N", moment: "N\u00b7m" },
+  "in-ksi": { length: "in", stress: "ksi", force: "kip", moment: "kip\u00b7in" },
+};
+// The dimension of each value the page shows, by its name in the answers.
+const DIMENSIONS = {
+  length: ["length", "L", "Lcrl", "Lcrd", "centroid", "shear_centre", "extent"],
+  area: ["A", "area"],
+  modulus: ["Sf", "Wx_top", "Wx_bottom", "Wy_right", "Wy_left"],
+  inertia: ["Ix", "Iy", "Ixy", "I1", "I2", "J"],
+  warping: ["Iw"],
+  stress: ["fy", "critical_stress", "stress"],
+  force: ["Py", "Pcrl", "Pcrd", "Pcre", "Pne", "Pnl", "Pnd", "Pn"],
+  moment: ["My", "Mcrl", "Mcrd", "Mcre", "Mne", "Mnl", "Mnd", "Mn"],
+};
+const POWERS = { area: 2, modulus: 3, inertia: 4, warping: 6 };
+
+// The unit of a dimension ("length", "stress", ...) or of a value by its name.
+function unit(what) {
+  const u = UNITS[$("units").value] || UNITS["mm-MPa"];
+  const dim = u[what] || POWERS[what] ? what : Object.keys(DIMENSIONS).find((d) => DIMENSIONS[d].includes(what));
+  if (!dim) return "";
+  if (POWERS[dim]) return `${u.length}${"\u2070\u00b9\u00b2\u00b3\u2074\u2075\u2076"[POWERS[dim]]}`;
+  return u[dim];
+}
+
 // What the page knows; exposed for the browser tests and the console.
-const studio = { kinds: null, edges: [], curve: null, curveSection: null, picked: null, timing: null };
+const studio = { kinds: null, edges: [], curve: null, curveSection: null, picked: null, timing: null, dsm: null, box: null };
 window.studio = studio;
 
 // ------------------------------------------------------------------ the API
@@ -178,8 +208,8 @@ function drawShapes(svg, lines, opts) {
     el("polyline", Object.assign({ points: pts, fill: "none", stroke: "#888", "stroke-width": 3,
       "stroke-linejoin": "round" }, l.attrs || {}), svg);
   }
-  text(svg, 6, H - 6, `${fmt(xmax - xmin, 4)} \u00d7 ${fmt(ymax - ymin, 4)} (section units)`, { fill: "#666", "font-size": 10 });
-  return { P, k };
+  text(svg, 6, H - 6, `${fmt(xmax - xmin, 4)} \u00d7 ${fmt(ymax - ymin, 4)} ${unit("length")}`, { fill: "#666", "font-size": 10 });
+  return { P, k, svg };
 }
 
 // ------------------------------------------------------------------ downloads
@@ -294,7 +324,10 @@ function buildDims() {
       const ex = k.example[p.name];
       if (Array.isArray(ex)) input.dataset.list = "1";  // a list of numbers, typed with commas
       input.value = ex !== undefined ? (Array.isArray(ex) ? ex.join(", ") : ex) : (p.default !== null ? p.default : "");
-      label.append(`${p.name} `, input);
+      const u = document.createElement("span");
+      u.className = "unit";
+      u.dataset.unit = p.name === "angle" ? "degrees" : "length";
+      label.append(`${p.name} `, input, u);
     }
     const msg = document.createElement("span");
     msg.className = "msg";
@@ -375,16 +408,21 @@ function scheduleDraw() {
   updateSnippet();
 }
 
-function drawNodes() {
+// The nodes of the table, numbered, on the section's drawing `d`, or on a
+// drawing of the table's plates as typed (before the studio has checked them).
+function drawNodes(d) {
   const nodes = rows("nodes-table"), plates = rows("plates-table");
-  const lines = [];
-  for (const p of plates) {
-    const a = nodes[p.i], b = nodes[p.j];
-    if (a && b && [a.x, a.y, b.x, b.y].every((v) => typeof v === "number")) lines.push({ x: [a.x, b.x], y: [a.y, b.y] });
+  if (!d) {
+    const lines = [];
+    for (const p of plates) {
+      const a = nodes[p.i], b = nodes[p.j];
+      if (a && b && [a.x, a.y, b.x, b.y].every((v) => typeof v === "number")) lines.push({ x: [a.x, b.x], y: [a.y, b.y] });
+    }
+    if (!lines.length) return;
+    d = drawShapes(newSvg($("drawing"), "section-svg"), lines, { width: 300, height: 220 });
   }
-  const svg = newSvg($("drawing"), "section-svg");
-  if (lines.length) {
-    const d = drawShapes(svg, lines, { width: 300, height: 220 });
+  const svg = d.svg;
+  {
     nodes.forEach((n, k) => {
       if (typeof n.x !== "number" || typeof n.y !== "number") return;
       const [x, y] = d.P(n.x, n.y).split(",").map(Number);
@@ -408,11 +446,30 @@ async function drawSection() {
     return;
   }
   showOk(box, form);
-  if (!nodes) drawShapes(newSvg($("drawing"), "section-svg"), r.data.outline, { width: 300, height: 220 });
   const p = r.data.properties;
+  const drawn = drawShapes(newSvg($("drawing"), "section-svg"), r.data.outline, { width: 300, height: 220 });
+  if (nodes) drawNodes(drawn);
+  if (p) {
+    markPoint(drawn, p.centroid, "centroid", "C", "#1f6fb4");
+    markPoint(drawn, p.shear_centre, "shear-centre", "S", "#c0262d");
+  }
   const shown = ["area", "I1", "I2", "J", "Iw"];
+  const point = (v) => `(${fmt(v[0])}, ${fmt(v[1])}) ${unit("length")}`;
   $("properties").textContent = `${r.data.plates} plates` + (p ? ": " + shown.filter((k) => typeof p[k] === "number")
-    .map((k) => `${k} = ${fmt(p[k])}`).join(", ") : "");
+    .map((k) => `${k} = ${fmt(p[k])} ${unit(k)}`).join(", ")
+    + (p.centroid ? `; centroid C ${point(p.centroid)}` : "")
+    + (p.shear_centre ? `, shear centre S ${point(p.shear_centre)}` : ", no shear centre of an open section (closed)") : "");
+}
+
+// A point of the section (the centroid, the shear centre) marked on its drawing.
+function markPoint(drawn, xy, name, letter, colour) {
+  if (!xy) return;
+  const [x, y] = drawn.P(xy[0], xy[1]).split(",").map(Number);
+  const g = el("g", { class: name, "data-x": xy[0], "data-y": xy[1] }, drawn.svg);
+  el("circle", { cx: x, cy: y, r: 4, fill: "white", stroke: colour, "stroke-width": 2 }, g);
+  el("line", { x1: x - 6, x2: x + 6, y1: y, y2: y, stroke: colour }, g);
+  el("line", { x1: x, x2: x, y1: y - 6, y2: y + 6, stroke: colour }, g);
+  text(g, x + 6, y + 12, letter, { fill: colour, "font-size": 11, "font-weight": "bold" });
 }
 
 // ------------------------------------------------------------------ the signature curve
@@ -444,7 +501,8 @@ async function analyse() {
   const modes = value($("mode-count"));
   $("analyse").disabled = true;
   $("timing").textContent = "analysing\u2026";
-  const r = await api("/api/signature", { section, lengths: L.lengths, modes });
+  const fy = value($("fy"));
+  const r = await api("/api/signature", { section, lengths: L.lengths, modes, fy: typeof fy === "number" && fy > 0 ? fy : null });
   $("analyse").disabled = false;
   if (!r.ok) {
     showError(box, r.data, form);
@@ -481,7 +539,7 @@ function drawCurve() {
   const ymax = Math.min(maxv * 1.05, 2.5 * ref);
   const f = frame(svg, {
     width: 640, height: 360, xlog: true, xmin: c.lengths[0], xmax: c.lengths[c.lengths.length - 1],
-    ymin: 0, ymax, xlabel: "half-wavelength", ylabel: "critical stress",
+    ymin: 0, ymax, xlabel: `half-wavelength (${unit("length")})`, ylabel: `critical stress (${unit("stress")})`,
   });
   // each mode a line, each segment coloured by the label of its points
   c.critical_stress.forEach((values, m) => {
@@ -514,7 +572,8 @@ function drawCurve() {
     el("circle", { cx: x, cy: y, r: 6, fill: "none", stroke: "black", "stroke-width": 1.5, class: "minimum",
       "data-value": String(m.value), "data-length": String(m.length), "data-label": m.label || "" }, svg);
     const anchor = x > f.W - f.m.r - 50 ? "end" : (x < f.m.l + 50 ? "start" : "middle");
-    text(svg, x, y - 10, `${m.label ? m.label + " " : ""}${fmt(m.value)}`, { "text-anchor": anchor, "font-size": 10 });
+    const ratio = m.ratio !== undefined ? `, ${c.ratio_name} ${fmt(m.ratio, 3)}` : "";
+    text(svg, x, y - 10, `${m.label ? m.label + " " : ""}${fmt(m.value)}${ratio}`, { "text-anchor": anchor, "font-size": 10 });
   }
   // legend
   const used = c.labels ? [...new Set(c.labels.flat())] : [];
@@ -524,8 +583,9 @@ function drawCurve() {
     lx += 16 + text(svg, lx + 16, f.m.t + 11, label).getComputedTextLength() + 12;
   }
   $("minima").textContent = c.minima.length
-    ? "minima: " + c.minima.map((m) => `${m.label ? m.label + " " : ""}${fmt(m.value)} at ${fmt(m.length)}`).join("; ")
-    : "no minimum within these lengths";
+    ? "minima: " + c.minima.map((m) => `${m.label ? m.label + " " : ""}${fmt(m.value)} ${unit("stress")} at ${fmt(m.length)} ${unit("length")}`
+      + (m.ratio !== undefined ? ` (${c.ratio_name} = ${fmt(m.ratio, 3)})` : "")).join("; ")
+    : "no minimum within these lengths (the curve falls or rises throughout: widen them)";
   if (!c.labels) $("minima").textContent += " (modes not classified: this build of the module has no classify)";
 }
 
@@ -553,7 +613,7 @@ async function pick(k) {
 function drawModes(b) {
   const holder = $("modes");
   holder.innerHTML = "";
-  $("mode-title").textContent = `at L = ${fmt(b.length)}`;
+  $("mode-title").textContent = `at L = ${fmt(b.length)} ${unit("length")}`;
   if (b.status !== 0 || !b.drawing) {
     const p = document.createElement("p");
     p.className = "message";
@@ -572,7 +632,7 @@ function drawModes(b) {
     if (!drawing) {
       const cap = document.createElement("p");
       cap.className = "small mode-caption";
-      cap.textContent = `mode ${m + 1}: critical stress ${fmt(stresses[m])}; its shape was not found (a repeated root, or one the search within its window missed)`;
+      cap.textContent = `mode ${m + 1}: critical stress ${fmt(stresses[m])} ${unit("stress")}; its shape was not found (a repeated root, or one the search within its window missed)`;
       fig.appendChild(cap);
       return;
     }
@@ -587,7 +647,7 @@ function drawModes(b) {
     const cap = document.createElement("p");
     cap.className = "small mode-caption";
     const label = labels[m] ? `, ${labels[m]}${m === 0 ? fractions : ""}` : "";
-    cap.textContent = `mode ${m + 1}: critical stress ${fmt(stresses[m])}, ${b.half_waves} half-wave${b.half_waves === 1 ? "" : "s"}${label}; drawn \u00d7 ${fmt(k, 3)}`;
+    cap.textContent = `mode ${m + 1}: critical stress ${fmt(stresses[m])} ${unit("stress")}, ${b.half_waves} half-wave${b.half_waves === 1 ? "" : "s"}${label}; drawn \u00d7 ${fmt(k, 3)}`;
     fig.appendChild(cap);
   });
 }
@@ -597,26 +657,43 @@ function drawModes(b) {
 async function designStrength() {
   const box = $("dsm-message"), root = document.querySelector(".dsm");
   const r = await api("/api/dsm", { section: sectionSpec(), length: value($("member-length")), fy: value($("fy")), kind: $("dsm-kind").value });
-  const table = $("dsm-table");
-  table.innerHTML = "";
+  $("dsm-table").innerHTML = "";
+  studio.dsm = null;
   if (!r.ok) {
     showError(box, r.data, document.body);
     return;
   }
   showOk(box, root);
-  const row = (name, value, note) => {
+  studio.dsm = r.data;
+  showDesign(r.data);
+}
+
+function showDesign(d) {
+  const table = $("dsm-table");
+  table.innerHTML = "";
+  const row = (name, value, units, note) => {
     const tr = table.insertRow();
     tr.insertCell().textContent = name;
     tr.insertCell().textContent = typeof value === "number" ? fmt(value, 5) : (value === null ? "\u2013" : String(value));
+    tr.insertCell().textContent = value === null ? "" : units || "";
     tr.insertCell().textContent = note || "";
+    return tr;
   };
-  for (const [k, v] of Object.entries(r.data)) {
-    if (v === null || typeof v !== "object") row(k, v);
+  const force = "Py" in d ? "force" : "moment";
+  for (const [k, v] of Object.entries(d)) {
+    if (v === null || typeof v !== "object") row(k, v, k === "governs" ? "" : unit(k));
   }
-  for (const [k, v] of Object.entries(r.data.strengths || {})) {
-    row(`${k} strength`, v.value, `slenderness ${fmt(v.slenderness)}: ${v.branch}`);
+  const yielding = "Py" in d ? "Py" : "My";
+  for (const [k, v] of Object.entries(d.ratios || {})) row(k, v, "", "the buckling load against yield");
+  if (d.beam) {
+    const tr = row("global mode", d.beam.mode, "", `beam theory ${fmt(d.beam.value, 5)} ${unit(force)}; `
+      + `${yielding[0]}cre / beam theory = ${fmt(d.beam.ratio, 4)}`);
+    tr.id = "dsm-global";
   }
-  for (const note of r.data.notes || []) row("note", "", note);
+  for (const [k, v] of Object.entries(d.strengths || {})) {
+    row(`${k} strength`, v.value, unit(force), `slenderness ${fmt(v.slenderness)}: ${v.branch}`);
+  }
+  for (const note of d.notes || []) row("note", "", "", note);
 }
 
 // ------------------------------------------------------------------ exports
@@ -685,19 +762,24 @@ async function analyseBox() {
     return;
   }
   showOk(box, form);
-  const d = r.data;
+  studio.box = r.data;
+  showBox(r.data);
+}
+
+function showBox(d) {
+  const link = $("wysk");
   const ls = d.limit_state || {};
   const rows = [
     ["status", d.status === 0 ? "complete" : `stopped: ${d.stop}`],
-    ["critical stress", d.critical_stress],
+    [`critical stress (${unit("stress")})`, d.critical_stress],
     ["half-waves", d.half_waves],
     ["critical moment Mkr", d.Mkr],
     ["yield moment My", d.My],
     ["limit state M/Mkr", ls.moment_ratio],
     ["limit state \u0394/\u0394kr", ls.shortening_ratio],
     ["limit state amplitude X", ls.amplitude],
-    ["limit state stress", ls.stress],
-    ["member critical stress", d.member.critical_stress],
+    [`limit state stress (${unit("stress")})`, ls.stress],
+    [`member critical stress (${unit("stress")})`, d.member.critical_stress],
     ["member half-waves", d.member.half_waves],
   ];
   const table = $("box-values");
@@ -743,6 +825,20 @@ function drawPath(d) {
 
 // ------------------------------------------------------------------ start
 
+// The unit beside each field that has one, and the pictures and tables
+// drawn again in the units chosen.
+function showUnits() {
+  document.querySelectorAll("[data-unit]").forEach((e) => {
+    const u = e.dataset.unit === "degrees" ? "\u00b0" : unit(e.dataset.unit);
+    e.textContent = u;
+  });
+  if (!studio.kinds) return;
+  drawSection();
+  if (studio.curve) drawCurve();
+  if (studio.dsm) showDesign(studio.dsm);
+  if (studio.box) showBox(studio.box);
+}
+
 function showTab(button) {
   document.querySelectorAll(".tab").forEach((b) => b.classList.toggle("active", b === button));
   document.querySelectorAll(".panel").forEach((p) => { p.hidden = p.id !== button.dataset.panel; });
@@ -759,6 +855,10 @@ async function start() {
   defaultNodes();
   buildDims();
   setUpExports();
+  $("units").addEventListener("change", showUnits);
+  // Enter in a field submits nothing (the page's script asks the studio)
+  document.querySelectorAll("form").forEach((f) => f.addEventListener("submit", (e) => e.preventDefault()));
+  showUnits();
   document.querySelectorAll(".tab").forEach((b) => b.addEventListener("click", () => showTab(b)));
   $("kind").addEventListener("change", () => { buildDims(); scheduleDraw(); });
   $("section-form").addEventListener("input", scheduleDraw);
