@@ -75,3 +75,17 @@ def test_the_moment_follows_the_shear_modulus_as_bredt_has_it():
     soft = sekcja.buckle(tube(b, h, t, E / 20.8), L)
     assert stiff.status == soft.status == 0, (stiff.stop, soft.stop)
     assert soft.strain / stiff.strain == pytest.approx(0.5, rel=2e-3)
+
+
+def test_a_long_tube_with_rounded_corners_buckles_at_the_classical_moment():
+    # Its corners are arcs, whose system forms its own stretches: they go
+    # too (+15 % with them), and J, Iz and the extreme fibre are the
+    # rounded centre line's.
+    s = sections.rhs(100, 300, 2, 2, 2, E, NU, load="bending", radius=6)
+    p = sekcja.properties(s)
+    L = 200e3
+    moment = math.pi / L * math.sqrt(E * p.Iy * E / (2 * (1 + NU)) * p.J)
+    r = sekcja.buckle(s, L)
+    assert r.status == 0, r.stop
+    top = p.extent[3] - p.centroid[1]
+    assert r.critical_stress * p.Ix / top == pytest.approx(moment, rel=3e-3)
