@@ -175,14 +175,19 @@ def in_metres(s: Section) -> Section:
 
 
 def chain_nodes(s: Section) -> Section:
-    """A flat chain as a section between nodes that is not turned into a
-    chain (angles None): the general engine."""
+    """A chain as a section between nodes that is not turned into a chain
+    (angles None): the general engine.  A curved plate of width b and
+    radius R turns the chain by b/R along its arc, its nodes a chord
+    2 R sin(b/2R) apart."""
     x, y, h = 0.0, 0.0, 0.0
     nodes = [(0.0, 0.0)]
     for k, p in enumerate(s.plates):
         if k:
             h += math.radians(s.angles[k - 1])
-        x, y = x + p.width * math.cos(h), y + p.width * math.sin(h)
+        turn = p.width / p.radius if p.radius else 0.0
+        chord = 2 * p.radius * math.sin(turn / 2) if p.radius else p.width
+        x, y = x + chord * math.cos(h + turn / 2), y + chord * math.sin(h + turn / 2)
+        h += turn
         nodes.append((x, y))
     n = len(s.plates)
     return Section(s.plates, None, None, None, E=s.E, nu=s.nu, reference=s.reference, nodes=tuple(nodes),

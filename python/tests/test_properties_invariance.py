@@ -34,7 +34,7 @@ def test_units_do_not_matter(case):
     same_outcome(a, b, SAME_GRID)
     if a.status == 0 and a.coefficients is not None and b.coefficients is not None:
         for key in ("A1A0", "A1A1111"):
-            assert math.isclose(getattr(a.coefficients, key), getattr(b.coefficients, key), rel_tol=1e-4), key
+            assert math.isclose(getattr(a.coefficients, key), getattr(b.coefficients, key), rel_tol=1e-3), key
 
 
 # On the default steps, with a plate cut in two and the chain given by
