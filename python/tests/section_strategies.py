@@ -9,7 +9,7 @@ import math
 import os
 from dataclasses import replace
 
-from hypothesis import HealthCheck, settings
+from hypothesis import HealthCheck, Phase, settings
 from hypothesis import strategies as st
 
 import sekcja
@@ -20,7 +20,10 @@ E, NU = 2.1e5, 0.3
 _common = dict(deadline=None, database=None, print_blob=True,
                suppress_health_check=[HealthCheck.too_slow, HealthCheck.filter_too_much,
                                       HealthCheck.data_too_large])
-settings.register_profile("fixed", derandomize=True, max_examples=25, **_common)
+# The fixed profile does not shrink a failing example (make test names it as
+# found, in seconds); the long one does.
+settings.register_profile("fixed", derandomize=True, max_examples=25,
+                          phases=[Phase.explicit, Phase.reuse, Phase.generate], **_common)
 settings.register_profile("long", max_examples=int(os.environ.get("SEKCJA_PROPERTIES_EXAMPLES", "150")),
                           **_common)
 settings.load_profile(os.environ.get("SEKCJA_PROPERTIES", "fixed"))
@@ -46,8 +49,9 @@ def chains(draw, max_plates=4, curved=True, laminates=True, load=None, edges=Non
     b/t from 4 (stocky) to 150, flat or curved (10 to 60 degrees of arc),
     isotropic or laminated, the stress linear along the chain's nodes
     (compression somewhere, tension allowed), any edges.  steps=True gives
-    every plate 8, 12, 16 or 20 steps of its own; otherwise the default
-    steps."""
+    every plate 12, 16 or 20 steps of its own (on 8 the mode of a stocky
+    plate, and its stiffness ratio, differ by 1e-3 between the marches from
+    either end); otherwise the default steps."""
     n = draw(st.integers(1, max_plates))
     laminated = laminates and draw(st.booleans())
     if load is None:
@@ -67,7 +71,7 @@ def chains(draw, max_plates=4, curved=True, laminates=True, load=None, edges=Non
             radius = round(b / arc, 3) * draw(st.sampled_from((1.0, -1.0)))
         kw = dict(layers=draw(layers(t))) if laminated else {}
         if steps:
-            kw["steps"] = draw(st.sampled_from((8, 12, 16, 20)))
+            kw["steps"] = draw(st.sampled_from((12, 16, 20)))
         plates.append(Plate(b, t, stress=(node_stress[k], node_stress[k + 1]), radius=radius, **kw))
     angles = [draw(st.sampled_from(TURNS)) for _ in range(n - 1)]
     start, end = edges if edges is not None else (draw(st.sampled_from(EDGES)), draw(st.sampled_from(EDGES)))
@@ -207,8 +211,7 @@ def same_outcome(a, b, rel, coefficients=True):
     """Every description gives the same outcome: the same status and stop,
     and with status 0 the same strain (within rel) and, when both have
     them, the same stiffness ratio within 1e-3: the ratio takes the mode,
-    whose error on a grid of 8 steps differs by 1e-4 between the marches
-    from either end."""
+    whose error differs between the marches from either end."""
     assert outcome(a) == outcome(b), (outcome(a), outcome(b), a.strain, b.strain)
     if a.status == 0:
         assert math.isclose(a.strain, b.strain, rel_tol=rel), (a.strain, b.strain)

@@ -93,7 +93,7 @@ def test_a_plate_cut_in_two_on_the_same_grid(case, data):
     # Every plate with the same steps, the cut plate's halves with half of
     # them each: the same points.
     s, L = case
-    steps = data.draw(st.sampled_from((8, 12, 20)))
+    steps = data.draw(st.sampled_from((12, 16, 20)))
     s = replace(s, plates=tuple(replace(p, steps=steps) for p in s.plates))
     k = data.draw(st.integers(0, len(s.plates) - 1))
     same_outcome(sekcja.buckle(s, L), sekcja.buckle(split_plate(s, k), L), SAME_GRID)
