@@ -11,7 +11,7 @@ LOGS       ?= $(BUILD)/test-logs
 SHELL      := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 
-.PHONY: all deps deps-build build run test test-cpp ctest ctest-san sanitize bench python pytest pip-check docs fuzz clean
+.PHONY: all deps deps-build build run test test-cpp ctest ctest-san sanitize bench python pytest properties pip-check docs fuzz clean
 
 all: build
 
@@ -72,6 +72,16 @@ pytest:
 	@ls $(BUILD)/python/sekcja/_sekcja*.so >/dev/null 2>&1 || \
 	  { echo "Python module not built: run 'make deps' (or tools/deps.sh missing python) first"; exit 1; }
 	PYTHONPATH=$(abspath $(BUILD))/python $(PYTHON) -m pytest -q -p no:cacheprovider python/tests | tee $(LOGS)/pytest.log
+
+# The property tests of the Python module with many random examples (make
+# test runs them on a fixed, derandomised few): PROPERTY_EXAMPLES per property.
+PROPERTY_EXAMPLES ?= 150
+PROPERTY_TESTS = python/tests/test_properties_invariance.py python/tests/test_invariance_count.py
+properties:
+	@ls $(BUILD)/python/sekcja/_sekcja*.so >/dev/null 2>&1 || \
+	  { echo "Python module not built: run 'make python' first"; exit 1; }
+	SEKCJA_PROPERTIES=long SEKCJA_PROPERTIES_EXAMPLES=$(PROPERTY_EXAMPLES) PYTHONPATH=$(abspath $(BUILD))/python \
+	  $(PYTHON) -m pytest -q -p no:cacheprovider --durations=0 $(PROPERTY_TESTS)
 
 # Builds the Python module sekcja into $(BUILD)/python; fails without pybind11.
 python: build

@@ -109,6 +109,21 @@ def test_plate_in_bending_with_symmetry_edges_has_its_mode():
     assert not np.isnan(sekcja.signature(s, lengths).stress).any()
 
 
+def test_a_mode_in_the_plates_plane_is_refused_alike_between_nodes():
+    # 10 x 2.5, antisymmetry and simple edges, 8 steps, L = 27.183: at a
+    # strain of 0.18 it buckles in its own plane.  The chain said so
+    # ("BLAD W POSTACI WYBOCZENIA"); between nodes the null vector's
+    # rounding-level deflection was scaled to the thickness, u and v 3e29,
+    # status 0.
+    s = Section([Plate(10, 2.5, steps=8)], [], start="antisymmetry", end="simple", E=E, nu=NU)
+    nodes = Section(s.plates, None, None, None, E=E, nu=NU, nodes=((0.0, 0.0), (10.0, 0.0)),
+                    connectivity=((0, 1),), node_edges={0: "antisymmetry", 1: "simple"})
+    results = [sekcja.buckle(x, 27.183) for x in (s, reversed_chain(s), nodes)]
+    assert [(r.status, r.stop) for r in results] == [(1, "BLAD W POSTACI WYBOCZENIA")] * 3
+    assert [r.strain for r in results] == pytest.approx([results[0].strain] * 3, rel=1e-6)
+    assert all(r.mode is None and r.coefficients is None for r in results)
+
+
 # ---- curved plates: the position terms ------------------------------------------------
 
 
@@ -139,3 +154,56 @@ def test_mirror_image_of_a_laminated_channel_buckles_alike(angles):
         a, b = sekcja.buckle(s, L), sekcja.buckle(m, L)
         assert b.strain == pytest.approx(a.strain, rel=1e-6), L
         assert b.coefficients.stiffness_ratio == pytest.approx(a.coefficients.stiffness_ratio, abs=1e-5), L
+
+
+# ---- one channel, every description: the same coefficients ----------------------------
+
+
+def _channel(t_lips=(3.0, 1.5), scale=1.0, E_=E, reference=None, split_web=False):
+    """A lipped channel 200 x 70 x 20 x 2 with lips of thickness t_lips (the
+    first lip first), lengths times `scale`."""
+    lip1, lip2 = (Plate(20 * scale, t_lips[0] * scale), Plate(20 * scale, t_lips[1] * scale))
+    flange, web = Plate(70 * scale, 2 * scale), Plate(200 * scale, 2 * scale)
+    plates = [lip1, flange] + ([Plate(100 * scale, 2 * scale)] * 2 if split_web else [web]) + [flange, lip2]
+    angles = [90.0, 90.0] + ([0.0] if split_web else []) + [90.0, 90.0]
+    return Section(plates, angles, E=E_, nu=NU, reference=reference)
+
+
+def _channel_nodes(first):
+    """The same channel between nodes, its plates listed from either lip."""
+    nodes = [(70.0, 180.0), (70.0, 200.0), (0.0, 200.0), (0.0, 0.0), (70.0, 0.0), (70.0, 20.0)]
+    plates = [(0, 1, 3.0), (1, 2, 2.0), (2, 3, 2.0), (3, 4, 2.0), (4, 5, 1.5)]
+    if first == "last lip":
+        plates = [(j, i, t) for i, j, t in reversed(plates)]
+    return Section.from_nodes(nodes, plates, E=E, nu=NU)
+
+
+ENERGIES = ("A0", "A1", "A1111", "B1111")
+RATIOS = ("A1A0", "A1A1111", "stiffness_ratio")
+
+
+@pytest.mark.parametrize("L", [150.0, 600.0], ids=["local", "distortional"])
+@pytest.mark.parametrize("name, section, energy_unit", [
+    ("lips in the other order", lambda: reversed_chain(_channel()), 1.0),
+    ("mirror image", lambda: _channel().mirrored(), 1.0),
+    ("web split in two", lambda: _channel(split_web=True), 1.0),
+    ("in m and Pa", lambda: _channel(scale=1e-3, E_=E * 1e6), 1e-3),
+    ("between nodes, from the first lip", lambda: _channel_nodes("first lip"), 1.0),
+    ("between nodes, from the last lip", lambda: _channel_nodes("last lip"), 1.0),
+])
+def test_every_description_of_a_channel_gives_the_same_coefficients(L, name, section, energy_unit):
+    # The mode was scaled to the first plate's thickness (a lip 3 or 1.5
+    # thick), so A1 came out four times larger with the lips listed the
+    # other way round and A1111 sixteen times; the amplitude is now the
+    # section's own (mean square displacement = mean thickness squared).
+    # Energies go with the unit of energy (N mm to N m: 1e-3); the ratios
+    # have none.
+    a = sekcja.buckle(_channel(), L)
+    b = sekcja.buckle(section(), L * (1e-3 if energy_unit != 1.0 else 1.0))
+    assert a.status == b.status == 0, (a.stop, b.stop)
+    assert b.strain == pytest.approx(a.strain, rel=1e-4)
+    for key in ENERGIES:
+        assert getattr(b.coefficients, key) == pytest.approx(getattr(a.coefficients, key) * energy_unit,
+                                                             rel=1e-4), key
+    for key in RATIOS:
+        assert getattr(b.coefficients, key) == pytest.approx(getattr(a.coefficients, key), rel=1e-4), key

@@ -160,6 +160,7 @@ void reverse_chain(const Analysis& a, Analysis& r) {
     r.EPS0 = a.EPS0;
     r.SKALA = a.SKALA;
     r.stress_exp = a.stress_exp;
+    r.stretch_terms = a.stretch_terms;
     r.NPL = n + 1 - a.NPL;
     r.ISYM[1] = a.ISYM[2];
     r.ISYM[2] = a.ISYM[1];

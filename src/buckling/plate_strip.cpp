@@ -90,10 +90,10 @@ void curved_stiffness(const double (&d)[7][7], double (&K)[6][6]) {
 void curved_system(StripCoefficients& c, double s, double nx0) {
     const double b = c.b, h = c.h, kap = c.kap, x = c.x;
     const double al = c.lam / b;
-    const double omega = c.es * x;
-    const double psi = ((c.es * x) * c.k21) / c.k22;
     const double n0 = (x * nx0) * s;
-    const double st = 1 - omega, ps = 1 + psi;
+    // The stretches as step_coefficients formed them (1 where the section
+    // goes without them, see Analysis::stretch_terms).
+    const double st = c.stretch, ps = c.psi1;
 
     double E[6][4] = {}, F[6][3] = {};
     E[0][0] = -st * al;
@@ -321,8 +321,8 @@ void step_coefficients(const Analysis& a, int p, float etas, StripCoefficients& 
     // Pre-buckling strains at the point: the shortening omega and the free
     // transverse expansion psi enter as stretch factors (1 - omega), (1 + psi).
     const double es = e * s;
-    const double omega = es * x;
-    const double psi = ((es * x) * k21) / k22;
+    const double omega = a.stretch_terms ? es * x : 0.0;
+    const double psi = a.stretch_terms ? ((es * x) * k21) / k22 : 0.0;
 
     c.es = es;
     c.psi1 = psi + 1;

@@ -102,9 +102,72 @@ void build_section(Analysis& a, const Section& s) {
     a.XKROK = s.window.step;
     a.DOKL = s.window.tolerance;
     a.SKALA = 1.0;
+    // A closed cell (as many plates as nodes, or more: the graph has a loop)
+    // is analysed without the pre-buckling stretch factors.  They are of the
+    // order of the strain against the membrane stiffness, which is nothing in
+    // an open section; round a closed cell they act on the shear flow that
+    // carries its torsion (Bredt), and in a long mode that twists the member
+    // they raised the lateral-torsional moment by the factor
+    // 1/sqrt(1 - (1 + nu) G J / (E Iy)) (+15 % for a tube 100 x 300), with
+    // none of the pre-buckling curvature that would go with them in a
+    // consistent second-order theory.  Without them a long tube buckles at
+    // the classical moment (pi/L) sqrt(E Iz G J), as the finite strip has it;
+    // local modes move by parts in 1e7.
+    a.stretch_terms = !(has_nodes(s) && s.plates.size() >= s.nodes.size());
 
     validate_section(a);
 }
+
+namespace {
+
+// The plate-strip state mixes displacements with forces per thickness, and
+// the recovery of the mode weighs them together (the orthonormalisation of
+// the march, the null vector of the end conditions): with lengths in metres
+// (plates of 0.01) the mode and the post-buckling coefficients of a stocky
+// plate came out 0.5 % off what millimetres give.  A section whose widest
+// plate lies outside 1 to 16384 of its unit is therefore analysed with
+// every length scaled by a power of two that puts that plate between 64 and
+// 128, exactly, and the results with a length in them are scaled back
+// where they are returned.  Sections in millimetres are analysed as given.
+int length_scale_exponent(const Section& s) {
+    float widest = 0.0f;
+    for (const Plate& p : s.plates) widest = std::max(widest, p.width);
+    if (!(widest > 0.0f) || !std::isfinite(widest) || (widest >= 1.0f && widest <= 16384.0f)) return 0;
+    int e2 = 0;
+    std::frexp(widest, &e2);
+    return 7 - e2;
+}
+
+Section scaled_lengths(const Section& s, int k) {
+    Section c = s;
+    const auto scaled = [k](float v) { return std::ldexp(v, k); };
+    c.length = scaled(c.length);
+    for (Plate& p : c.plates) {
+        p.width = scaled(p.width);
+        p.thickness = scaled(p.thickness);
+        p.radius = scaled(p.radius);
+        for (Layer& l : p.layers) l.thickness = scaled(l.thickness);
+    }
+    for (Node& n : c.nodes) {
+        n.x = scaled(n.x);
+        n.y = scaled(n.y);
+    }
+    return c;
+}
+
+// build_section of a section of any shape: its lengths scaled first, and
+// the scale kept in the record.
+void build_any_section(Analysis& a, const Section& s) {
+    const int k = length_scale_exponent(s);
+    if (k == 0) {
+        build_section(a, s);
+    } else {
+        build_section(a, scaled_lengths(s, k));
+    }
+    a.length_exp = k;
+}
+
+}  // namespace
 
 float scan_end(const Analysis& a) {
     // The pre-buckling shortening of a fibre at relative stress s is
@@ -345,6 +408,21 @@ bool console_search(Analysis& a, const Connectivity& c, float xkon, std::vector<
     return ZNAL;
 }
 
+// True when the mode in MODE deflects the plates: its largest deflection
+// above 1e-6 of its largest displacement.  The null vector of the assembled
+// stiffness is never exactly free of deflection where the mode lies in the
+// plates' own planes (a strip buckling in its plane): rounding leaves some,
+// which scaled to the wall thickness made u and v of 1e29.
+bool deflects(const Analysis& a) {
+    double w = 0.0, any = 0.0;
+    for (int i = 1; i <= a.NR; ++i)
+        for (int p = 1; p <= a.KR[i] + 1; ++p) {
+            w = std::max(w, std::fabs(a.mode(i, 5, p)));
+            any = std::max({any, std::fabs(a.mode(i, 1, p)), std::fabs(a.mode(i, 2, p)), std::fabs(a.mode(i, 5, p))});
+        }
+    return a.AMAX != 0.0f && w > 1.0E-6 * any;
+}
+
 // The mode of the root PIER for any section: FZZ, and where its march cannot
 // resolve the mode (no eigenvalue at zero, or no deflection), the march from
 // the other end.  Returns the stop text when neither gives a mode with
@@ -423,7 +501,7 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
                     mode_stop[a.M] = stop.text();
                     a.AMAX = 0.0f;
                 }
-                if (a.AMAX == 0.0f && mode_stop[a.M].empty()) mode_stop[a.M] = stops::kZeroMode;
+                if (mode_stop[a.M].empty() && !deflects(a)) mode_stop[a.M] = stops::kZeroMode;
             } else if (any_section) {
                 mode_stop[a.M] = section_mode(a, out);
             } else {
@@ -511,15 +589,19 @@ BucklingResult buckling_result(const Analysis& a, bool isotropic, bool mode) {
     }
     for (int i = 1; mode && i <= a.NR; ++i) {
         PlateMode pm;
-        pm.width = a.BP[i];
-        pm.thickness = a.HP[i];
+        pm.width = std::ldexp(a.BP[i], -a.length_exp);
+        pm.thickness = std::ldexp(a.HP[i], -a.length_exp);
         pm.eta1 = a.ETA1[i];
         pm.eta2 = a.ETA2[i];
         const int n = a.KR[i] + 1;
         const double d = std::fabs(static_cast<double>(a.ETA2[i]) - a.ETA1[i]) / a.KR[i];
         for (int p = 1; p <= n; ++p) pm.eta.push_back(a.ETA1[i] + (p - 1) * d);
-        for (int j = 1; j <= kStates; ++j)
-            for (int p = 1; p <= n; ++p) pm.states.push_back(a.mode(i, j, p));
+        // u, v, w and the slope across the plate are lengths; the forces and
+        // moments per thickness are not.
+        for (int j = 1; j <= kStates; ++j) {
+            const int k = (j == 1 || j == 2 || j == 5 || j == 6) ? -a.length_exp : 0;
+            for (int p = 1; p <= n; ++p) pm.states.push_back(std::ldexp(a.mode(i, j, p), k));
+        }
         r.mode.push_back(std::move(pm));
     }
     return r;
@@ -528,7 +610,8 @@ BucklingResult buckling_result(const Analysis& a, bool isotropic, bool mode) {
 CoefficientsResult coefficients_result(const Analysis& a) {
     // Energies come back in the caller's units (the record's moduli carry an
     // exact power-of-two scale); the ratios have none.
-    const auto unscaled = [&a](float v) { return std::ldexp(v, -a.stress_exp); };
+    // Energies go with the modulus times the cube of the length.
+    const auto unscaled = [&a](float v) { return std::ldexp(v, -a.stress_exp - 3 * a.length_exp); };
     CoefficientsResult c;
     c.A0 = unscaled(a.A0);
     c.A1 = unscaled(a.A1);
@@ -843,7 +926,7 @@ Outcome buckle(Analysis& a, Output& out, const Section& s, int modes, Stages sta
         throw SectionError("", "modes", "modes = " + std::to_string(modes) + " must be 1 to " + std::to_string(kMaxLowestLoads));
     Outcome o;
     try {
-        build_section(a, s);
+        build_any_section(a, s);
         const Connectivity topology = has_nodes(s) ? section_connectivity(s) : Connectivity();
         const Connectivity* nodes = has_nodes(s) ? &topology : nullptr;
         const std::string mode_stop = buckling_phase(a, out, true, RootSearch::count, nullptr, nodes);
@@ -891,7 +974,7 @@ int count_below_at(const Section& s, int half_waves, double trial, bool stress) 
                            "give the load parameter");
     auto ap = make_analysis();
     Analysis& a = *ap;
-    build_section(a, s);
+    build_any_section(a, s);
     // The critical stress is E1 of the reference plate times the strain
     // X * EPS0 (EPS0 does not depend on the scale of the moduli).
     const double X = stress ? trial / (static_cast<double>(s.plates[static_cast<std::size_t>(s.reference - 1)]

@@ -118,6 +118,15 @@ struct Analysis {
     // the deck's values times 2^stress_exp (an exact scaling, 0 for moduli
     // between 1e2 and 1e7, e.g. in MPa); see build_section.
     int stress_exp = 0;
+    // Every length of a section of any shape is the caller's times
+    // 2^length_exp (0 unless its widest plate lies outside 1 to 16384 of the
+    // caller's unit; see scaled_lengths in the driver).
+    int length_exp = 0;
+    // The pre-buckling shortening and the free transverse expansion of each
+    // plate enter the plate-strip system as stretch factors (1 - omega) and
+    // (1 + psi).  Off for a closed section (see build_section): there the
+    // stretched membrane shear couples with the shear flow round the cell.
+    bool stretch_terms = true;
 
     // half-wave range and search window
     int MPOCZ = 0, MKON = 0, MKROK = 0;

@@ -127,65 +127,84 @@ void section_coefficients(Analysis& a) {
     const double P = a.PMOD[1];
     const double eps0 = a.EPS0;
     const double L = a.L;
-    // Weighted sums over the section: <e,e>, <e,d>, <d,d>, and after the
-    // projection <r,r>.  Two passes: the projection needs <e,d>/<e,e>.
-    double ee = 0.0, ed = 0.0, dd = 0.0;
-    for (int pass = 1; pass <= 2; ++pass) {
-        const double c = pass == 2 ? ed / ee : 0.0;
-        double rr = 0.0;
+    // Every point of the modelled parts with its Simpson weight times the
+    // measure L*b*d(eta) and the stiffness S: f(weight, thickness, e, k^2,
+    // q^2 = u^2 + v^2 + w^2) for each.
+    const auto each_point = [&](auto&& f) {
         for (int i = 1; i <= a.NR; ++i) {
             const int n = a.KR[i] + 1;
             if (n % 2 == 0) throw Stop(stops::kOddPoints);
             if (n < 3 || n > kMaxPlatePoints) throw Stop(stops::kCoefficients);
             const double b = a.BP[i];
-            const double S = (a.ABD[i][1][1] - a.ABD[i][1][2] * a.ABD[i][1][2] / a.ABD[i][2][2]) *
-                             static_cast<double>(a.HP[i]);
+            const double t = a.HP[i];
+            const double S = (a.ABD[i][1][1] - a.ABD[i][1][2] * a.ABD[i][1][2] / a.ABD[i][2][2]) * t;
             const double k = static_cast<double>(a.LAMMOD[i][1]) / b;
             const double eta1 = a.ETA1[i], eta2 = a.ETA2[i];
             const double h = (eta2 - eta1) / a.KR[i];
             const double sig1 = a.SIG1[i], sig2 = a.SIG2[i];
-            // Simpson's weights times the measure L*b*d(eta) and the stiffness.
             const double unit = S * L * b * h / 3.0;
             for (int p = 1; p <= n; ++p) {
                 const double weight = unit * (p == 1 || p == n ? 1.0 : (p % 2 == 0 ? 4.0 : 2.0));
                 const double eta = eta1 + (p - 1) * h;
                 const double e = P * eps0 * ((sig2 - sig1) * eta + sig1);
                 const double u = a.U1[i][p][1], v = a.V1[i][p][1], w = a.W1[i][p][1];
-                const double d = 0.25 * (k * k) * (u * u + v * v + w * w);
-                if (pass == 1) {
-                    ee += weight * e * e;
-                    ed += weight * e * d;
-                    dd += weight * d * d;
-                } else {
-                    const double r = d - c * e;
-                    rr += weight * r * r;
-                }
+                f(weight, t, e, k * k, u * u + v * v + w * w);
             }
         }
-        if (pass == 1 && !(ee > 0.0 && dd > 0.0 && std::isfinite(ee) && std::isfinite(dd) && std::isfinite(ed)))
-            throw Stop(stops::kCoefficients);
-        if (pass == 2) {
-            const double projected = ed * (ed / ee);
-            const double eta = rr / (rr + projected);
-            const float A0 = static_cast<float>(ee);
-            const float A1 = static_cast<float>(2.0 * ed);
-            const float A1111 = static_cast<float>(2.0 * dd);
-            const float B1111 = static_cast<float>(2.0 * rr);
-            const float A1A0 = static_cast<float>(2.0 * ed / ee);
-            const float A1A1111 = static_cast<float>(ed / dd);
-            const float ETA = static_cast<float>(eta);
-            if (!finite_floats({A0, A1, A1111, B1111, A1A0, A1A1111, ETA}) || A0 == 0.0f || A1111 == 0.0f)
-                throw Stop(stops::kCoefficients);
-            a.A0 = A0;
-            a.A1 = A1;
-            a.A1111 = A1111;
-            a.B1111 = B1111;
-            a.A1B1111 = rr > 0.0 ? static_cast<float>(ed / rr) : 0.0f;
-            a.A1A0 = A1A0;
-            a.A1A1111 = A1A1111;
-            a.ETA = ETA;
-        }
-    }
+    };
+    // The amplitude of the mode: scaled so that its mean square displacement
+    // over the section, <q^2, 1>/<1, 1>, is the square of the mean wall
+    // thickness <t, 1>/<1, 1> (both weighted by the membrane stiffness, as
+    // every integral here).  Integrals only, so the coefficients do not
+    // depend on how the section is described: the order and direction of the
+    // plates, a plate cut in two, a mirror image, chain or nodes.  The
+    // tables' own scale (the largest deflection at the first plate's
+    // thickness) is undone here.
+    double one = 0.0, thick = 0.0, squares = 0.0;
+    each_point([&](double weight, double t, double, double, double q2) {
+        one += weight;
+        thick += weight * t;
+        squares += weight * q2;
+    });
+    if (!(one > 0.0 && squares > 0.0 && std::isfinite(one) && std::isfinite(squares) && std::isfinite(thick)))
+        throw Stop(stops::kCoefficients);
+    const double scale = (thick / one) * (thick / squares);
+    // Weighted sums over the section: <e,e>, <e,d>, <d,d>, and after the
+    // projection <r,r>.  Two passes: the projection needs <e,d>/<e,e>.
+    double ee = 0.0, ed = 0.0, dd = 0.0;
+    each_point([&](double weight, double, double e, double k2, double q2) {
+        const double d = 0.25 * k2 * q2 * scale;
+        ee += weight * e * e;
+        ed += weight * e * d;
+        dd += weight * d * d;
+    });
+    if (!(ee > 0.0 && dd > 0.0 && std::isfinite(ee) && std::isfinite(dd) && std::isfinite(ed)))
+        throw Stop(stops::kCoefficients);
+    const double c = ed / ee;
+    double rr = 0.0;
+    each_point([&](double weight, double, double e, double k2, double q2) {
+        const double r = 0.25 * k2 * q2 * scale - c * e;
+        rr += weight * r * r;
+    });
+    const double projected = ed * (ed / ee);
+    const double eta = rr / (rr + projected);
+    const float A0 = static_cast<float>(ee);
+    const float A1 = static_cast<float>(2.0 * ed);
+    const float A1111 = static_cast<float>(2.0 * dd);
+    const float B1111 = static_cast<float>(2.0 * rr);
+    const float A1A0 = static_cast<float>(2.0 * ed / ee);
+    const float A1A1111 = static_cast<float>(ed / dd);
+    const float ETA = static_cast<float>(eta);
+    if (!finite_floats({A0, A1, A1111, B1111, A1A0, A1A1111, ETA}) || A0 == 0.0f || A1111 == 0.0f)
+        throw Stop(stops::kCoefficients);
+    a.A0 = A0;
+    a.A1 = A1;
+    a.A1111 = A1111;
+    a.B1111 = B1111;
+    a.A1B1111 = rr > 0.0 ? static_cast<float>(ed / rr) : 0.0f;
+    a.A1A0 = A1A0;
+    a.A1A1111 = A1A1111;
+    a.ETA = ETA;
 }
 
 }  // namespace sekcja

@@ -36,6 +36,10 @@ void WSPOL(Analysis& a);
 // stress s is taken at each point itself, within the modelled part, and the
 // work and quartic terms take the same displacements u, v, w, so modes that
 // move the fold lines (distortional, global) are treated like local ones.
+// The amplitude is measured by a rule that does not depend on how the
+// section is described: the mode is scaled so that its mean square
+// displacement <u^2 + v^2 + w^2, 1>/<1, 1> equals the square of the mean
+// wall thickness <t, 1>/<1, 1>, whatever scale the tables carry.
 // Double precision throughout; the results are rounded to single.  Stops
 // with "99" on an even number of points and "BLAD WE WSPOLCZYNNIKACH" when
 // the coefficients are undefined (no load, no displacement, or a value that

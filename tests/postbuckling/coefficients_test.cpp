@@ -207,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Coefficients, AnySectionUniformStressGivesTheClosedForm) {
     // Uniform stress: A1^2/(2 A0 A1111) = (integral of q^2)^2 / (integral of q^4)
     // with q^2 = u^2 + v^2 + w^2 = 0.29 + 0.75 sin^2(pi eta), whatever the
-    // modelled part of the half-wave.
+    // modelled part of the half-wave.  The mode is scaled so that its mean
+    // square displacement is the square of the wall thickness (1 here):
+    // q^2 times eta2 / (integral of q^2).
     struct Case {
         float eta2;
         double q2, q4;  // integrals of q^2 and q^4 over 0..eta2
@@ -219,9 +221,10 @@ TEST_F(Coefficients, AnySectionUniformStressGivesTheClosedForm) {
         plate(1, 20, 0.0f, c.eta2);
         section_coefficients(*a);
         const double k2 = LAM * LAM / (BP * BP);
+        const double scale = c.eta2 / c.q2;
         const double A0 = P * P * EPS0 * EPS0 * S * L * BP * c.eta2;
-        const double A1 = P * EPS0 * S * L * BP * k2 / 2.0 * c.q2;
-        const double A1111 = S * L * BP * k2 * k2 / 8.0 * c.q4;
+        const double A1 = P * EPS0 * S * L * BP * k2 / 2.0 * c.q2 * scale;
+        const double A1111 = S * L * BP * k2 * k2 / 8.0 * c.q4 * scale * scale;
         const double rel = 2.0e-5;
         EXPECT_NEAR(A0, a->A0, rel * A0) << c.eta2;
         EXPECT_NEAR(A1, a->A1, rel * A1) << c.eta2;
@@ -283,6 +286,29 @@ TEST_F(Coefficients, AnySectionEtaStaysWithinZeroAndOne) {
         EXPECT_LE(a->ETA, 1.0f) << shape;
         EXPECT_NEAR(a->ETA, a->B1111 / a->A1111, 1.0e-5) << shape;
     }
+}
+
+TEST_F(Coefficients, AnySectionAmplitudeDoesNotDependOnTheTablesScale) {
+    // The tables carry the mode at whatever scale the buckling stage left
+    // (its largest deflection at the first plate's thickness); the
+    // coefficients measure the amplitude by the section's own mean
+    // thickness, so three times the tables, or the plates in the other
+    // order, give the same values.
+    plate(2, 8, 0.0f, 1.0f);
+    a->HP[2] = 3.0f;
+    section_coefficients(*a);
+    const float A0 = a->A0, A1 = a->A1, A1111 = a->A1111, B1111 = a->B1111;
+    for (int i = 1; i <= 2; ++i)
+        for (int p = 1; p <= a->KR[i] + 1; ++p) {
+            a->U1[i][p][1] *= 3.0f;
+            a->V1[i][p][1] *= 3.0f;
+            a->W1[i][p][1] *= 3.0f;
+        }
+    section_coefficients(*a);
+    EXPECT_NEAR(A0, a->A0, 1.0e-6 * A0);
+    EXPECT_NEAR(A1, a->A1, 1.0e-6 * A1);
+    EXPECT_NEAR(A1111, a->A1111, 1.0e-6 * A1111);
+    EXPECT_NEAR(B1111, a->B1111, 1.0e-5 * A1111);
 }
 
 class AnySectionStops : public Coefficients, public ::testing::WithParamInterface<StopCase> {};
