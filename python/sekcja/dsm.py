@@ -398,26 +398,93 @@ def classical_global(section, length) -> GlobalLoads:
     return GlobalLoads(P1, P2, Pt, min(lowest, P1, P2, Pt))
 
 
+def _bending_frame(section):
+    """The centre line of `section` sampled at Gauss points, seen from the
+    axis its own stress pattern bends it about: (eta, xi, dA, ghat, p), eta
+    the distance from the centroid towards the compressed side (along the
+    stress's gradient ghat), xi along the axis of bending, p the section's
+    properties.  ValueError for a pattern that does not vary across the
+    section."""
+    from .properties import _U, _W, _lines, properties
+    p = properties(section)
+    lines, _, ts = _lines(section)
+    xs, ys, ws, ss = [], [], [], []
+    for ln, t, pl in zip(lines, ts, section.plates):
+        x, y = ln.points(_U)
+        s0, s1 = (float(v) for v in pl.stress)
+        xs.append(x - p.centroid[0])
+        ys.append(y - p.centroid[1])
+        ws.append(t * ln.b * _W)
+        ss.append(s0 + _U * (s1 - s0))
+    x, y, w, st = (np.concatenate(v) for v in (xs, ys, ws, ss))
+    root = np.sqrt(w)
+    coef, *_ = np.linalg.lstsq(np.stack([root, root * x, root * y], axis=1), root * st, rcond=None)
+    g = coef[1:]
+    size = math.sqrt((p.I1 + p.I2) / p.area)
+    if not math.hypot(*g) * size > 1e-9 * float(np.max(np.abs(st))):
+        raise ValueError("the section's load does not vary across it: it bends it about no axis")
+    ghat = g / math.hypot(*g)
+    eta = x * ghat[0] + y * ghat[1]
+    xi = -x * ghat[1] + y * ghat[0]
+    return eta, xi, w, ghat, p
+
+
+#: Bending counts as about a principal axis when the product of inertia of
+#: the axis of bending and the one across it is below this fraction of I1 + I2.
+PRINCIPAL = 1e-6
+
+
 def classical_lateral_torsional(section, length) -> float:
     """The classical elastic lateral-torsional buckling moment of `section`
-    bent about its major principal axis as a simply supported beam of
-    `length` under uniform moment: r0 sqrt(P2 Pt), P2 and Pt as in
-    GlobalLoads.  Only for a shear centre on the axis of bending (a doubly
-    symmetric section, or a channel bent about its axis of symmetry);
-    ValueError otherwise."""
-    from .properties import properties
-    g = classical_global(section, length)
-    p = properties(section)
-    sc = p.shear_centre if p.shear_centre is not None else p.centroid
-    th = math.radians(p.angle)
-    dx, dy = sc[0] - p.centroid[0], sc[1] - p.centroid[1]
-    u0 = dx * math.cos(th) + dy * math.sin(th)
-    v0 = -dx * math.sin(th) + dy * math.cos(th)
+    as a simply supported beam of `length` under uniform moment (Cb = 1),
+    bent by its own stress pattern (the plates' `stress`) about the axis
+    that pattern bends it about.
+
+    With eta across that axis (towards the compressed side), xi along it,
+    Ia and Ib the second moments of area about it and about the axis across
+    it, (eta0, xi0) the shear centre from the centroid, r0^2 = (Ia + Ib)/A
+    + eta0^2 + xi0^2, Pb = pi^2 E Ib / L^2 and Pt as in GlobalLoads:
+
+    - about a principal axis (AISI S100-16 F2.1.1 and F2.1.2; a doubly
+      symmetric section, a singly symmetric one bent about its axis of
+      symmetry or across it, any section bent about a principal axis):
+      Mcre = Pb (j + sqrt(j^2 + r0^2 Pt / Pb)), j = eta0 - (integral of
+      eta (xi^2 + eta^2) dA) / (2 Ia), the Wagner term: j is 0 for bending
+      about an axis of symmetry (Mcre = r0 sqrt(Pb Pt)) and positive where
+      the shear centre lies on the compressed side (Cs = +1);
+    - about a point-symmetric section's axis that is not principal (a zed
+      about its geometric axis), F2.1.3: Mcre = r0 sqrt(Pb Pt) / 2.
+
+    ValueError where no formula holds: a section bent about its minor
+    principal axis with no Wagner term (an I bent about its weak axis,
+    which does not buckle laterally), and an unsymmetric section bent
+    about an axis that is not principal (an angle about a leg's direction)."""
+    E, nu = _material(section)
+    L = _length(length)
+    eta, xi, w, ghat, p = _bending_frame(section)
+    Ia, Ib, Iab = (float(np.dot(w, v)) for v in (eta * eta, xi * xi, eta * xi))
     size = math.sqrt((p.I1 + p.I2) / p.area)
-    if abs(v0) > 1e-9 * size:
-        raise ValueError("the shear centre lies off the axis of bending: r0 sqrt(P2 Pt) does "
-                         "not hold for this section")
-    return math.sqrt((p.I1 + p.I2) / p.area + u0 * u0) * math.sqrt(g.flexural_minor * g.torsional)
+    sc = p.shear_centre if p.shear_centre is not None else p.centroid
+    dx, dy = sc[0] - p.centroid[0], sc[1] - p.centroid[1]
+    eta0 = dx * ghat[0] + dy * ghat[1]
+    xi0 = -dx * ghat[1] + dy * ghat[0]
+    r02 = (Ia + Ib) / p.area + eta0 * eta0 + xi0 * xi0
+    G = E / (2.0 * (1.0 + nu))
+    k = math.pi ** 2 * E / (L * L)
+    Pb = k * Ib
+    Pt = (G * p.J + k * (p.Iw if p.Iw is not None else 0.0)) / r02
+    third = float(np.dot(w, eta * (xi * xi + eta * eta)))
+    if abs(Iab) <= PRINCIPAL * (Ia + Ib):
+        j = eta0 - third / (2.0 * Ia)
+        if Ia < Ib * (1.0 - PRINCIPAL) and abs(j) <= 1e-9 * size:
+            raise ValueError("the section is bent about its minor principal axis and is not "
+                             "singly symmetric across it: it does not buckle laterally")
+        return Pb * (j + math.sqrt(j * j + r02 * Pt / Pb))
+    odd = [float(np.dot(w, v)) for v in (eta ** 3, xi ** 3, eta * eta * xi, eta * xi * xi)]
+    if math.hypot(dx, dy) <= 1e-9 * size and max(map(abs, odd)) <= 1e-9 * size * (Ia + Ib):
+        return 0.5 * math.sqrt(r02) * math.sqrt(Pb * Pt)
+    raise ValueError("the section is bent about an axis that is not principal and it is not "
+                     "point-symmetric: no classical lateral-torsional formula holds")
 
 
 def _length(v, name="length"):
@@ -552,10 +619,11 @@ class Bending:
     the fibre that yields first (compression or tension); My = Sfy fy;
     Mcrl, Mcrd, Mcre the buckling moments; Mne (Sf Fn, at most My), Mnl,
     Mnd, Mn the strengths.  The curve holds the stress at the extreme
-    compression fibre.  `Mcre_mode` names the global mode ("flexural about
-    the major axis", "flexural about the minor axis" or "lateral-torsional") and
-    `Mcre_classical` is beam theory's lateral-torsional moment, where it
-    holds."""
+    compression fibre.  `Mcre_mode` names the global mode: "lateral-torsional"
+    (under a uniform moment every global mode twists as it sways), None where
+    it could not be named; `Mcre_classical` is beam theory's lateral-torsional
+    moment for the axis the load bends the section about, where a formula
+    holds (classical_lateral_torsional)."""
     section: object
     length: float
     fy: float
@@ -762,7 +830,9 @@ def _global_mode(section, L, stress, classical, notes, what, scale, bending=Fals
         rk = buckle(section, L, window=(x * (1.0 - 1e-4), x * (1.0 + 1e-4), 2e-4 * x))
         if rk.ok:
             name = decompose(rk).global_mode
-    if bending and name in ("torsional", "flexural-torsional"):
+    if bending and name is not None and name != "axial":
+        # under a uniform moment a mode that only sways does no work: every
+        # global mode of a beam twists as it sways, however little
         name = "lateral-torsional"
     if classical is None:
         return name, None
@@ -967,10 +1037,14 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
     My = Sfy * fy
     try:
         beam = classical_lateral_torsional(section, L) / Sf
-    except ValueError:
-        beam = None
+        why = None
+    except ValueError as e:
+        beam, why = None, str(e)
     curve, fl, Ll, fd, Ld, fe, notes = _critical(section, L, fy, smax, modes, threads, "moment",
                                                  beam=beam)
+    if why is not None:
+        notes.append(f"global: {why}; Mcre is the strip's lowest global mode at the member's "
+                     "length, not checked against beam theory")
     if not math.isfinite(fe) and beam is not None:
         fe = beam
         notes.append(f"global: no mode at the member's length up to {FARTHEST:g} times the lowest "
@@ -994,7 +1068,9 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
         # beam theory's moment stands in: its mode is beam theory's
         mode, beam_value = "lateral-torsional", Sf * beam
     else:
-        mode, beam_value = _global_mode(section, L, fe / smax, beam, notes, "Mcre", Sf, bending=True)
+        # the stress per unit of the section's own, and the moment per unit of that
+        mode, beam_value = _global_mode(section, L, fe / smax, None if beam is None else beam / smax,
+                                        notes, "Mcre", Sf * smax, bending=True)
     return Bending(
         section=section, length=L, fy=fy, Sf=Sf, Sfy=Sfy, My=My, Mcrl=Sf * fl, Lcrl=Ll,
         Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,

@@ -337,7 +337,7 @@ def test_a_short_beam_takes_beam_theory_for_its_global_moment_and_says_so():
 from sekcja import sections  # noqa: E402
 from sekcja.classify import decompose  # noqa: E402
 from sekcja.properties import properties  # noqa: E402
-from sekcja.section import Section  # noqa: E402
+from sekcja.section import Plate, Section  # noqa: E402
 
 _STEEL = dict(E=2.1e5, nu=0.3)
 
@@ -495,3 +495,73 @@ def test_a_branch_without_a_minimum_takes_the_mode_of_its_largest_fraction():
     i = int(np.argmin(abs(c.curve.lengths - c.Lcrd)))
     assert np.isclose(c.Pcrd / c.A, c.curve.stresses[i], rtol=1e-12).any()
     assert c.Pnd == c.Py   # far above the squash load: no distortional reduction
+
+
+def _rebent(s, load=None, sign=1.0):
+    """The section `s` with its plates' stress replaced: by `load`'s pattern,
+    or by its own times `sign`."""
+    plates = [(i, j, Plate(None, p.thickness, stress=(sign * p.stress[0], sign * p.stress[1])))
+              for (i, j), p in zip(s.connectivity, s.plates)]
+    if load is not None:
+        plates = [(i, j, Plate(None, p.thickness)) for i, j, p in plates]
+    return Section.from_nodes(s.nodes, plates, **({"load": load} if load else {}), **_STEEL)
+
+
+def _hat():
+    return sections.hat(100, 80, 30, 1.5, load="bending", **_STEEL)
+
+
+def test_the_lateral_torsional_moment_is_for_the_axis_the_load_bends_about():
+    # the hat bent across its axis of symmetry, top compressed (the shear
+    # centre's side): AISI S100-16 F2.1.2 with Cs = +1, j = 90.59 mm, worked
+    # by numerical integration of the centre line apart from the program
+    hat = _hat()
+    assert dsm.classical_lateral_torsional(hat, 3000) == pytest.approx(4.7303e7, rel=1e-4)
+    assert dsm.classical_lateral_torsional(hat, 6000) == pytest.approx(1.19405e7, rel=1e-4)
+    # the lipped channel bent about its minor axis, across its axis of
+    # symmetry, either way: Pb (j + s) and Pb (s - j), s^2 = j^2 + r0^2 Pt/Pb,
+    # multiply to Pb r0^2 Pt, the square of the moment with no Wagner term
+    lips = _rebent(channel(), load="bending-y")
+    web = _rebent(lips, sign=-1.0)
+    p = properties(lips)
+    L, G = 3000, 2.1e5 / 2.6
+    sc = np.subtract(p.shear_centre, p.centroid)
+    r02 = (p.Ix + p.Iy) / p.area + sc @ sc
+    Pb = math.pi ** 2 * 2.1e5 * p.Ix / L ** 2
+    Pt = (G * p.J + math.pi ** 2 * 2.1e5 * p.Iw / L ** 2) / r02
+    m_lips, m_web = (dsm.classical_lateral_torsional(s, L) for s in (lips, web))
+    assert m_lips < math.sqrt(r02 * Pb * Pt) < m_web   # lips compressed, away from the shear centre
+    assert m_lips * m_web == pytest.approx(r02 * Pb * Pt, rel=1e-9)
+    # a zed about its geometric axis (point-symmetric, F2.1.3): half the
+    # doubly symmetric formula, with Pb about the axis along the web
+    zed = sections.zed(200, 70, 20, 2, load="bending", **_STEEL)
+    p = properties(zed)
+    r02 = (p.Ix + p.Iy) / p.area
+    Pb = math.pi ** 2 * 2.1e5 * p.Iy / L ** 2
+    Pt = (G * p.J + math.pi ** 2 * 2.1e5 * p.Iw / L ** 2) / r02
+    assert dsm.classical_lateral_torsional(zed, L) == pytest.approx(0.5 * math.sqrt(r02 * Pb * Pt),
+                                                                     rel=1e-9)
+
+
+@pytest.mark.parametrize("make, message", [
+    (lambda: _rebent(i_section(), load="bending-y"), "minor principal axis"),
+    (lambda: sections.angle(60, 60, 2, load="bending", **_STEEL), "not principal"),
+    (channel, "bends it about no axis"),
+])
+def test_no_lateral_torsional_formula_where_none_holds(make, message):
+    with pytest.raises(ValueError, match=message):
+        dsm.classical_lateral_torsional(make(), 3000)
+
+
+@pytest.mark.parametrize("make, length, Mn, governs", [
+    # the hat across its axis of symmetry: Mcre far above My, local governs
+    # (Mnl from Mne = My = 3.889e6 and Mcrl = 3.306e6)
+    (_hat, 6000, 3.1319e6, "local"),
+    # the I bent about its weak axis does not buckle laterally: Mn = My
+    (lambda: _rebent(i_section(), load="bending-y"), 6000, 350 * 1e6 / 50, "global"),
+])
+def test_beams_bent_about_either_axis(make, length, Mn, governs):
+    b = dsm.bending(make(), length, 350)
+    assert b.Mn == pytest.approx(Mn, rel=2e-3)
+    assert b.governs == governs
+    assert b.Mcre_mode == "lateral-torsional"
