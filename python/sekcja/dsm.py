@@ -282,20 +282,41 @@ def _lowest(rows, label, scale):
 
 
 def _branch_minimum(section, curve, label, n, scale):
-    """(stress, half-wavelength, where) of the minimum of the `label` branch:
-    where is "minimum" (refined by REFINE parabolas in log length, each
-    through the lowest point found and its neighbours on either side),
+    """(stress, half-wavelength, where) of the minimum of the `label`
+    branch: where is "minimum" (refined by REFINE parabolas in log length,
+    each through the lowest point found and its neighbours on either side),
     "end" (still falling at the last length), "start" (rising from the first
-    length) or "none"."""
-    b = curve.branch(label)
+    length), "open" (a neighbour of the lowest point has no mode of the
+    label even among the MAX_MODES lowest up to FARTHEST times the lowest)
+    or "none".
+
+    A minimum is bracketed by points of the branch on both sides: where the
+    lowest point's neighbour has none among the curve's modes (the branch
+    runs above HIGHEST times the lowest there, or the analysis found no
+    load), the neighbour is searched again, up to FARTHEST times the lowest,
+    and the lowest point moves on until it is bracketed."""
+    b = curve.branch(label).copy()
     if not np.isfinite(b).any():
         return math.nan, math.nan, "none"
-    i = int(np.nanargmin(b))
     L = curve.lengths
+    searched = set()
+    wide = False
+    while True:
+        i = int(np.nanargmin(b))
+        gaps = [j for j in (i - 1, i + 1) if 0 <= j < len(L) and not np.isfinite(b[j])
+                and j not in searched]
+        if not gaps:
+            break
+        for j in gaps:
+            searched.add(j)
+            b[j] = _lowest(_mode_list(section, float(L[j]), MAX_MODES, FARTHEST), label, scale)
+            wide = True
     if i == len(L) - 1:
         return float(b[i]), float(L[i]), "end"
-    if i == 0 or not np.isfinite(b[i - 1]) or not np.isfinite(b[i + 1]):
-        return float(b[i]), float(L[i]), "start" if i == 0 else "minimum"
+    if i == 0:
+        return float(b[i]), float(L[i]), "start"
+    if not np.isfinite(b[i - 1]) or not np.isfinite(b[i + 1]):
+        return float(b[i]), float(L[i]), "open"
     xs = list(np.log(L[i - 1:i + 2]))
     ys = list(b[i - 1:i + 2])
     for _ in range(REFINE):
@@ -315,7 +336,9 @@ def _branch_minimum(section, curve, label, n, scale):
         if min(abs(xv - v) for v in xs) < 1e-4:
             break
         xs.append(xv)
-        ys.append(_lowest(_mode_list(section, float(np.exp(xv)), n), label, scale))
+        rows = (_mode_list(section, float(np.exp(xv)), MAX_MODES, FARTHEST) if wide
+                else _mode_list(section, float(np.exp(xv)), n))
+        ys.append(_lowest(rows, label, scale))
         if not np.isfinite(ys[-1]):
             ys[-1] = math.inf
     k = int(np.argmin(ys))
@@ -707,6 +730,12 @@ def _gapless(curve):
     return curve, notes
 
 
+def _open_note(label, at):
+    return (f"{label}: the branch's lowest point, at {at:g}, has a neighbour on the curve with no "
+            f"{label} mode among the {MAX_MODES} lowest up to {FARTHEST:g} times the lowest: the "
+            "minimum is not bracketed and the value there is taken")
+
+
 def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     """The signature curve and the three buckling stresses (at the extreme
     compression fibre: the section's stresses times `scale`) of the method,
@@ -740,6 +769,8 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     if where == "start":
         notes.append(f"local: the branch rises from the shortest half-wavelength of the curve, "
                      f"{Ll:g}; its value there is taken")
+    if where == "open":
+        notes.append(_open_note("local", Ll))
     fd, Ld, where = _branch_minimum(section, curve, "distortional", modes, scale)
     if where in ("none", "start"):
         pick = _by_fraction(curve, "distortional", min(size, L), L)
@@ -763,6 +794,8 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     elif where == "start":
         notes.append(f"distortional: the branch rises from the shortest half-wavelength where "
                      f"it appears, {Ld:g}; its value there is taken")
+    elif where == "open":
+        notes.append(_open_note("distortional", Ld))
     rows = list(zip(curve.stresses[-1], curve.labels[-1]))
     fe = min((v for v, n in rows if n == "global"), default=math.nan)
     if not math.isfinite(fe):

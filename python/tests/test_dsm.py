@@ -565,3 +565,12 @@ def test_beams_bent_about_either_axis(make, length, Mn, governs):
     assert b.Mn == pytest.approx(Mn, rel=2e-3)
     assert b.governs == governs
     assert b.Mcre_mode == "lateral-torsional"
+
+
+def test_a_local_minimum_above_the_curves_window_is_bracketed_before_it_is_taken():
+    # the tee 100 x 80, stem 4, flange 6: past 74 mm its local branch runs
+    # above four times the lowest (torsional) mode, out of the curve's reach;
+    # its minimum lies near 136 mm, 11 % below the last point the curve holds
+    c = dsm.compression(sections.tee(100, 80, 4, 6, **_STEEL), 1000, 350)
+    assert c.Pcrl == pytest.approx(2.0928e6, rel=3e-3)
+    assert 115 < c.Lcrl < 155
