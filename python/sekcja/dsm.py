@@ -796,11 +796,37 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
                      f"it appears, {Ld:g}; its value there is taken")
     elif where == "open":
         notes.append(_open_note("distortional", Ld))
-    rows = list(zip(curve.stresses[-1], curve.labels[-1]))
-    fe = min((v for v, n in rows if n == "global"), default=math.nan)
+    # one mode is not counted twice: the mode at the member's length taken
+    # as distortional (by its fraction) is not its global mode too
+    taken = fd if fd is not None and abs(Ld - L) <= 1e-9 * L else None
+
+    def other(v):
+        return taken is None or abs(v - taken) > 1e-7 * taken
+
+    # a closed cell's rigid torsion (Bredt's warping) mixes with the
+    # distortion of its walls at short lengths, far below beam theory's
+    # torsional load: a mode of a closed section whose distortional fraction
+    # is BY_FRACTION or more is not its global mode
+    closed = properties(section).cells > 0
+    d = _KINDS.index("distortional")
+
+    def rigid(fractions):
+        return not closed or fractions is None or not fractions[d] >= BY_FRACTION
+
+    rows = list(zip(curve.stresses[-1], curve.labels[-1],
+                    [None] * len(curve.labels[-1]) if curve.fractions is None else curve.fractions[-1]))
+    fe = min((v for v, n, f in rows if n == "global" and other(v) and rigid(f)), default=math.nan)
     if not math.isfinite(fe):
         # a short member: its global mode lies far above the lowest ones
-        fe = _lowest(_mode_list(section, L, MAX_MODES, FARTHEST), "global", scale)
+        more = _mode_list(section, L, MAX_MODES, FARTHEST)
+        fe = _lowest([(v, n) for v, n in more if other(scale * v) and rigid(
+            None if getattr(n, "fractions", None) is None else [n.fractions[k] for k in _KINDS])],
+            "global", scale)
+    if taken is not None and any(n == "global" and not other(v) for v, n, _ in rows):
+        notes.append(f"global: the mode at the member's length taken for the distortional "
+                     f"{what} (critical stress {taken:.6g}) is also labelled global, its "
+                     "distortion mixed with the global deformations; it is counted once, as "
+                     "distortional, and the global one is the next mode labelled global")
     if beam is not None and not fe <= BEAM_ABOVE * beam:
         finer = _global_near(section, L, beam / scale)
         if finer is not None and not scale * finer >= fe:

@@ -574,3 +574,21 @@ def test_a_local_minimum_above_the_curves_window_is_bracketed_before_it_is_taken
     c = dsm.compression(sections.tee(100, 80, 4, 6, **_STEEL), 1000, 350)
     assert c.Pcrl == pytest.approx(2.0928e6, rel=3e-3)
     assert 115 < c.Lcrl < 155
+
+
+@pytest.mark.parametrize("make, length, below", [
+    # the tube's mode at 366 mm that is 0.46 distortional and 0.54 global
+    # (its rigid torsion with the walls' distortion, 9 % of beam theory's
+    # torsional load) is Pcrd; Pcre is the tube's flexural mode
+    (lambda: sections.rhs(100, 60, 2, 2, 2, **_STEEL), 366.3, 0.0),
+    (lambda: sections.rhs(100, 60, 2, 2, 2, **_STEEL), 300, 0.0),
+    # two cells 100 x 80: the walls' shear and distortion take a fifth off
+    # beam theory's flexural load at 800 mm
+    (lambda: sections.multicell([100, 100], 80, 2, **_STEEL), 800, 0.25),
+])
+def test_a_closed_sections_global_load_is_its_flexural_mode_counted_once(make, length, below):
+    c = dsm.compression(make(), length, 350)
+    assert c.Pcre_mode == "flexural about the minor axis"
+    beam = c.classical.flexural_minor
+    assert (1 - below) * beam <= c.Pcre <= 1.05 * beam * (1 + 1e-12)
+    assert c.Pcrd is None or c.Pcrd != c.Pcre
