@@ -833,7 +833,31 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
             notes.append(f"global: the scan at the member's length passed over a global mode; a "
                          f"finer scan near beam theory's load found it at {scale * finer:.6g}")
             fe = scale * finer
-    return curve, fl, Ll, fd, Ld, fe, notes
+    # a pin-ended member buckles in m half-waves of L/m where that is lower:
+    # a short member whose global mode is held by its walls' own bending (a
+    # tee's stem turning about the flange) does so before its load rises
+    Le = L
+    if math.isfinite(fe):
+        prev = fe
+        for m in range(2, 1000):
+            Lm = L / m
+            if Lm < lengths[0]:
+                break
+            gm = min((scale * v for v, n in _mode_list(section, Lm, modes)
+                      if n == "global" and rigid(None if getattr(n, "fractions", None) is None
+                                                 else [n.fractions[k] for k in _KINDS])),
+                     default=math.nan)
+            if not gm < prev:
+                break
+            prev = gm
+            if gm < fe:
+                fe, Le = gm, Lm
+        if Le != L:
+            notes.append(f"global: the member buckles lower in {round(L / Le)} half-waves of "
+                         f"{Le:g} than in one: its global mode there is taken (where the number "
+                         "of half-waves changes, Pcre may rise a little with the member's length, "
+                         "as the curve of the global mode rises either side of its minimum)")
+    return curve, fl, Ll, fd, Ld, fe, Le, notes
 
 
 #: A global mode of the strip more than this factor above beam theory's (at
@@ -975,7 +999,7 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         classical = classical_global(section, L)
     except ValueError:
         classical = None
-    curve, fl, Ll, fd, Ld, fe, more = _critical(
+    curve, fl, Ll, fd, Ld, fe, Le, more = _critical(
         section, L, fy, 1.0, modes, threads, "load",
         beam=None if classical is None else classical.lowest / A)
     notes += more
@@ -1007,7 +1031,8 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         # beam theory's load stands in: its mode is beam theory's
         mode, beam_value = _classical_name(classical), classical.lowest
     else:
-        mode, beam_value = _global_mode(section, L, Pcre / A, classical, notes, "Pcre", A)
+        mode, beam_value = _global_mode(section, Le, Pcre / A, classical if Le == L
+                                        else classical_global(section, Le), notes, "Pcre", A)
     return Compression(
         section=section, length=L, fy=fy, A=A, Py=Py, Pcrl=A * fl, Lcrl=Ll,
         Pcrd=None if fd is None else A * fd, Lcrd=Ld, Pcre=Pcre, Pne=Pne,
@@ -1099,8 +1124,8 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
         why = None
     except ValueError as e:
         beam, why = None, str(e)
-    curve, fl, Ll, fd, Ld, fe, notes = _critical(section, L, fy, smax, modes, threads, "moment",
-                                                 beam=beam)
+    curve, fl, Ll, fd, Ld, fe, Le, notes = _critical(section, L, fy, smax, modes, threads,
+                                                     "moment", beam=beam)
     if why is not None:
         notes.append(f"global: {why}; Mcre is the strip's lowest global mode at the member's "
                      "length, not checked against beam theory")
@@ -1128,7 +1153,8 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
         mode, beam_value = "lateral-torsional", Sf * beam
     else:
         # the stress per unit of the section's own, and the moment per unit of that
-        mode, beam_value = _global_mode(section, L, fe / smax, None if beam is None else beam / smax,
+        at = beam if beam is None or Le == L else classical_lateral_torsional(section, Le) / Sf
+        mode, beam_value = _global_mode(section, Le, fe / smax, None if at is None else at / smax,
                                         notes, "Mcre", Sf * smax, bending=True)
     return Bending(
         section=section, length=L, fy=fy, Sf=Sf, Sfy=Sfy, My=My, Mcrl=Sf * fl, Lcrl=Ll,

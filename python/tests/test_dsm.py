@@ -592,3 +592,16 @@ def test_a_closed_sections_global_load_is_its_flexural_mode_counted_once(make, l
     beam = c.classical.flexural_minor
     assert (1 - below) * beam <= c.Pcre <= 1.05 * beam * (1 + 1e-12)
     assert c.Pcrd is None or c.Pcrd != c.Pcre
+
+
+def test_a_short_tee_buckles_in_as_many_half_waves_as_give_the_lowest_global_load():
+    # the tee 100 x 80, stem 4, flange 6: its global (torsional) mode is
+    # lowest near 225 mm, held by the stem's own bending at shorter
+    # half-waves; at 550 mm the member buckles in two half-waves of 275
+    tee = sections.tee(100, 80, 4, 6, **_STEEL)
+    short, longer = (dsm.compression(tee, L, 350) for L in (300, 550))
+    assert longer.Pn < short.Pn
+    assert any("2 half-waves of 275" in n for n in longer.notes)
+    one = dsm._mode_list(tee, 275.0, 3)
+    assert longer.Pcre / longer.A == pytest.approx(min(v for v, n in one if n == "global"),
+                                                   rel=1e-9)
