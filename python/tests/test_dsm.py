@@ -605,3 +605,18 @@ def test_a_short_tee_buckles_in_as_many_half_waves_as_give_the_lowest_global_loa
     one = dsm._mode_list(tee, 275.0, 3)
     assert longer.Pcre / longer.A == pytest.approx(min(v for v, n in one if n == "global"),
                                                    rel=1e-9)
+
+
+@pytest.mark.parametrize("make", [
+    # the rounded angle's legs turning about the fold at 150 mm: global, as
+    # the sharp angle's, not a distortional mode of its own
+    lambda radius: sections.angle(60, 60, 2, radius=radius, **_STEEL),
+    # the I's flange outstands buckling at 161 mm: local, the two arcs from
+    # the web into each flange being one fold
+    lambda radius: sections.i_section(200, 100, 4, 6, radius=radius, **_STEEL),
+])
+def test_rounding_the_corners_changes_no_label(make):
+    sharp, rounded = (dsm.compression(make(r), 800, 350) for r in (0, 3))
+    assert sharp.Pcrd is None and rounded.Pcrd is None
+    assert rounded.Pcrl == pytest.approx(sharp.Pcrl, rel=0.03)
+    assert rounded.Pcre_mode == sharp.Pcre_mode
