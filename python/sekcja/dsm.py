@@ -8,7 +8,10 @@ of the section and turns each into a strength:
 - distortional buckling (Pcrd, Mcrd): the minimum of the distortional branch;
 - global buckling of the member (Pcre, Mcre): the lowest mode whose
   decomposition (sekcja.classify) is global at the member's length, simply
-  supported ends, one half-wave, checked against beam theory (a note where
+  supported ends, in one half-wave or, where lower, in m half-waves of L/m
+  (a mode taken for the distortional load not counted again; of a closed
+  section, not one a quarter or more distortional), checked against beam
+  theory (a note where
   they differ by more than CLASSICAL_NOTE; beam theory's load where the
   strip's lowest global mode lies above it, its global mode mixed with
   distortion and labelled so).
@@ -974,7 +977,8 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
       falls at the member's length, its value at the member's length, and
       where no mode is distortional, none (the distortional strength is left
       out).  A note says which.
-    - Pcre: the lowest global mode at the member's length (one half-wave);
+    - Pcre: the lowest global mode at the member's length (one half-wave,
+      or m half-waves of L/m where that is lower, with a note);
       where no mode up to FARTHEST times the lowest (MAX_MODES at most) is
       global, the classical flexural-torsional load (classical_global), with
       a note.
