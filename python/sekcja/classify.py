@@ -23,10 +23,11 @@ other way, or mirrored, gives the same norm.
 Main nodes.  The fold lines: points where plates meet at an angle, where
 three or more plates meet, and the ends of plates at a free edge or a
 support.  Plates that meet in line, and arcs that meet tangentially, make no
-fold (a tube of tangent arcs has none).  An arc joined tangentially to flat
-plates at both ends and turning by ROUNDED_CORNER degrees or more (a rounded
-corner) is one fold, placed where the flat plates' lines meet; the arc moves
-with it as a rigid body.  The plates between two main nodes are one wall.
+fold (a tube of tangent arcs has none).  An arc with a flat plate at each
+end (joined tangentially, or at a node of three or more plates, as the two
+arcs from an I's web into its flange) turning by ROUNDED_CORNER degrees or
+more (a rounded corner) is a fold, placed where the flat plates' lines meet;
+the arcs of one corner are one fold, and move with it as a rigid body.  The plates between two main nodes are one wall.
 
 Global space G: the four deformations of the rigid section: axial
 shortening, flexure about either principal axis (a translation, the warping
@@ -71,7 +72,9 @@ the flexural and torsional parts above TORSION_SHARE).
 A section whose walls all meet at one point (an angle, a plain tee, a
 cruciform) hardly warps in torsion: its rotation about that point, the
 legs turning about the heel, is global here (rigid), and the design
-strength (sekcja.dsm) counts it once, in Pcre.
+strength (sekcja.dsm) counts it once, in Pcre.  Rounded at the heel, its
+shear centre lies a little off the fold; the section turning rigidly about
+the fold is still global, and is kept out of D with G.
 """
 
 import math
@@ -354,10 +357,13 @@ def _main_nodes(geo):
         turn = math.degrees(math.acos(max(-1.0, min(1.0, float(np.dot(geo.t[k][:, 0], geo.t[k][:, -1]))))))
         if turn < ROUNDED_CORNER:
             continue
+        # a flat plate at each end (an I's web meets two arcs into its
+        # flange: both arcs are the one fold); arcs that only meet arcs (a
+        # tube of tangent arcs) are no corner
         flanked = True
         for end in (0, 1):
             others = [kk for kk, _ in geo.junctions[geo.at[(k, end)]]["ends"] if kk != k]
-            if not others or any(geo.curved[kk] for kk in others):
+            if all(geo.curved[kk] for kk in others):
                 flanked = False
         if flanked:
             corners.add(k)
@@ -468,6 +474,7 @@ class _Spaces:
         self.sqw = np.sqrt(np.concatenate([geo.weight] * 3))
         self.rigid1, self.names = self._rigid()
         self.frames1 = self._frames()
+        self.turn1 = self._turn()
         self.sample, self.row_weight = self._sampling()
         self._at = {}
         self._lock = threading.Lock()
@@ -636,6 +643,33 @@ class _Spaces:
                     continue
                 rows.append(r)
         return np.array(rows) if rows else None
+
+    def _turn(self):
+        """Where every wall meets at one main node (an angle, a tee, a
+        cruciform, sharp or rounded), the section turning about that fold as
+        a rigid body (a rounded corner's arcs with it, warping as their
+        sector about the fold, per unit k); else None.  Sharp, it is the
+        torsion of G (the fold is the shear centre, and nothing warps);
+        rounded, the shear centre lies a little off the fold, and the turn
+        is still the rigid section's: global, not distortional."""
+        geo, n, top = self.geo, self.geo.npts, self.topology
+        inner = [q for q in range(len(top.nodes)) if q not in top.free]
+        if len(inner) != 1 or geo.edges or not top.walls:
+            return None
+        q = inner[0]
+        hx, hy = top.at[q]
+        f = np.zeros(3 * n)
+        f[n:2 * n] = -(geo.ys - hy)
+        f[2 * n:] = geo.xs - hx
+        for p, qq in top.corner_node.items():
+            if qq != q:
+                continue
+            rows = np.arange(geo.first[p], geo.first[p + 1])
+            rx, ry = geo.x[p] - hx, geo.y[p] - hy
+            sector = np.concatenate([[0.0], np.cumsum(0.5 * ((rx[:-1] + rx[1:]) * np.diff(ry)
+                                                            - (ry[:-1] + ry[1:]) * np.diff(rx)))])
+            f[rows] = -self.k * (sector - 0.5 * sector[-1])
+        return f[:, None]
 
     # -- the frames: warping linear between main nodes ---------------------
     def _frames(self):
@@ -806,7 +840,11 @@ class _AtK:
         # no warping (the rotation of an angle about its heel) by the whole
         # field.  A frame field within _NEAR of G is G's own, off by the
         # small warping of a rounded corner that the frame takes as sharp.
-        span = np.hstack([self.G, _orthonormal(frames, self.G, _NEAR)])
+        against = self.G
+        if shape.turn1 is not None:
+            # the rigid turn about the fold where every wall meets is global
+            against = _orthonormal(np.hstack([self.G, shape.turn1 * (warp * self.sqw)[:, None]]))
+        span = np.hstack([self.G, _orthonormal(frames, against, _NEAR)])
         h = np.full(3 * n, 1e-6)
         h[:n] = 1.0
         self.D = span @ _null((self.G.T * h) @ span, span.shape[1])

@@ -8,7 +8,10 @@ of the section and turns each into a strength:
 - distortional buckling (Pcrd, Mcrd): the minimum of the distortional branch;
 - global buckling of the member (Pcre, Mcre): the lowest mode whose
   decomposition (sekcja.classify) is global at the member's length, simply
-  supported ends, one half-wave, checked against beam theory (a note where
+  supported ends, in one half-wave or, where lower, in m half-waves of L/m
+  (a mode taken for the distortional load not counted again; of a closed
+  section, not one a quarter or more distortional), checked against beam
+  theory (a note where
   they differ by more than CLASSICAL_NOTE; beam theory's load where the
   strip's lowest global mode lies above it, its global mode mixed with
   distortion and labelled so).
@@ -282,20 +285,41 @@ def _lowest(rows, label, scale):
 
 
 def _branch_minimum(section, curve, label, n, scale):
-    """(stress, half-wavelength, where) of the minimum of the `label` branch:
-    where is "minimum" (refined by REFINE parabolas in log length, each
-    through the lowest point found and its neighbours on either side),
+    """(stress, half-wavelength, where) of the minimum of the `label`
+    branch: where is "minimum" (refined by REFINE parabolas in log length,
+    each through the lowest point found and its neighbours on either side),
     "end" (still falling at the last length), "start" (rising from the first
-    length) or "none"."""
-    b = curve.branch(label)
+    length), "open" (a neighbour of the lowest point has no mode of the
+    label even among the MAX_MODES lowest up to FARTHEST times the lowest)
+    or "none".
+
+    A minimum is bracketed by points of the branch on both sides: where the
+    lowest point's neighbour has none among the curve's modes (the branch
+    runs above HIGHEST times the lowest there, or the analysis found no
+    load), the neighbour is searched again, up to FARTHEST times the lowest,
+    and the lowest point moves on until it is bracketed."""
+    b = curve.branch(label).copy()
     if not np.isfinite(b).any():
         return math.nan, math.nan, "none"
-    i = int(np.nanargmin(b))
     L = curve.lengths
+    searched = set()
+    wide = False
+    while True:
+        i = int(np.nanargmin(b))
+        gaps = [j for j in (i - 1, i + 1) if 0 <= j < len(L) and not np.isfinite(b[j])
+                and j not in searched]
+        if not gaps:
+            break
+        for j in gaps:
+            searched.add(j)
+            b[j] = _lowest(_mode_list(section, float(L[j]), MAX_MODES, FARTHEST), label, scale)
+            wide = True
     if i == len(L) - 1:
         return float(b[i]), float(L[i]), "end"
-    if i == 0 or not np.isfinite(b[i - 1]) or not np.isfinite(b[i + 1]):
-        return float(b[i]), float(L[i]), "start" if i == 0 else "minimum"
+    if i == 0:
+        return float(b[i]), float(L[i]), "start"
+    if not np.isfinite(b[i - 1]) or not np.isfinite(b[i + 1]):
+        return float(b[i]), float(L[i]), "open"
     xs = list(np.log(L[i - 1:i + 2]))
     ys = list(b[i - 1:i + 2])
     for _ in range(REFINE):
@@ -315,7 +339,9 @@ def _branch_minimum(section, curve, label, n, scale):
         if min(abs(xv - v) for v in xs) < 1e-4:
             break
         xs.append(xv)
-        ys.append(_lowest(_mode_list(section, float(np.exp(xv)), n), label, scale))
+        rows = (_mode_list(section, float(np.exp(xv)), MAX_MODES, FARTHEST) if wide
+                else _mode_list(section, float(np.exp(xv)), n))
+        ys.append(_lowest(rows, label, scale))
         if not np.isfinite(ys[-1]):
             ys[-1] = math.inf
     k = int(np.argmin(ys))
@@ -398,26 +424,93 @@ def classical_global(section, length) -> GlobalLoads:
     return GlobalLoads(P1, P2, Pt, min(lowest, P1, P2, Pt))
 
 
+def _bending_frame(section):
+    """The centre line of `section` sampled at Gauss points, seen from the
+    axis its own stress pattern bends it about: (eta, xi, dA, ghat, p), eta
+    the distance from the centroid towards the compressed side (along the
+    stress's gradient ghat), xi along the axis of bending, p the section's
+    properties.  ValueError for a pattern that does not vary across the
+    section."""
+    from .properties import _U, _W, _lines, properties
+    p = properties(section)
+    lines, _, ts = _lines(section)
+    xs, ys, ws, ss = [], [], [], []
+    for ln, t, pl in zip(lines, ts, section.plates):
+        x, y = ln.points(_U)
+        s0, s1 = (float(v) for v in pl.stress)
+        xs.append(x - p.centroid[0])
+        ys.append(y - p.centroid[1])
+        ws.append(t * ln.b * _W)
+        ss.append(s0 + _U * (s1 - s0))
+    x, y, w, st = (np.concatenate(v) for v in (xs, ys, ws, ss))
+    root = np.sqrt(w)
+    coef, *_ = np.linalg.lstsq(np.stack([root, root * x, root * y], axis=1), root * st, rcond=None)
+    g = coef[1:]
+    size = math.sqrt((p.I1 + p.I2) / p.area)
+    if not math.hypot(*g) * size > 1e-9 * float(np.max(np.abs(st))):
+        raise ValueError("the section's load does not vary across it: it bends it about no axis")
+    ghat = g / math.hypot(*g)
+    eta = x * ghat[0] + y * ghat[1]
+    xi = -x * ghat[1] + y * ghat[0]
+    return eta, xi, w, ghat, p
+
+
+#: Bending counts as about a principal axis when the product of inertia of
+#: the axis of bending and the one across it is below this fraction of I1 + I2.
+PRINCIPAL = 1e-6
+
+
 def classical_lateral_torsional(section, length) -> float:
     """The classical elastic lateral-torsional buckling moment of `section`
-    bent about its major principal axis as a simply supported beam of
-    `length` under uniform moment: r0 sqrt(P2 Pt), P2 and Pt as in
-    GlobalLoads.  Only for a shear centre on the axis of bending (a doubly
-    symmetric section, or a channel bent about its axis of symmetry);
-    ValueError otherwise."""
-    from .properties import properties
-    g = classical_global(section, length)
-    p = properties(section)
-    sc = p.shear_centre if p.shear_centre is not None else p.centroid
-    th = math.radians(p.angle)
-    dx, dy = sc[0] - p.centroid[0], sc[1] - p.centroid[1]
-    u0 = dx * math.cos(th) + dy * math.sin(th)
-    v0 = -dx * math.sin(th) + dy * math.cos(th)
+    as a simply supported beam of `length` under uniform moment (Cb = 1),
+    bent by its own stress pattern (the plates' `stress`) about the axis
+    that pattern bends it about.
+
+    With eta across that axis (towards the compressed side), xi along it,
+    Ia and Ib the second moments of area about it and about the axis across
+    it, (eta0, xi0) the shear centre from the centroid, r0^2 = (Ia + Ib)/A
+    + eta0^2 + xi0^2, Pb = pi^2 E Ib / L^2 and Pt as in GlobalLoads:
+
+    - about a principal axis (AISI S100-16 F2.1.1 and F2.1.2; a doubly
+      symmetric section, a singly symmetric one bent about its axis of
+      symmetry or across it, any section bent about a principal axis):
+      Mcre = Pb (j + sqrt(j^2 + r0^2 Pt / Pb)), j = eta0 - (integral of
+      eta (xi^2 + eta^2) dA) / (2 Ia), the Wagner term: j is 0 for bending
+      about an axis of symmetry (Mcre = r0 sqrt(Pb Pt)) and positive where
+      the shear centre lies on the compressed side (Cs = +1);
+    - about a point-symmetric section's axis that is not principal (a zed
+      about its geometric axis), F2.1.3: Mcre = r0 sqrt(Pb Pt) / 2.
+
+    ValueError where no formula holds: a section bent about its minor
+    principal axis with no Wagner term (an I bent about its weak axis,
+    which does not buckle laterally), and an unsymmetric section bent
+    about an axis that is not principal (an angle about a leg's direction)."""
+    E, nu = _material(section)
+    L = _length(length)
+    eta, xi, w, ghat, p = _bending_frame(section)
+    Ia, Ib, Iab = (float(np.dot(w, v)) for v in (eta * eta, xi * xi, eta * xi))
     size = math.sqrt((p.I1 + p.I2) / p.area)
-    if abs(v0) > 1e-9 * size:
-        raise ValueError("the shear centre lies off the axis of bending: r0 sqrt(P2 Pt) does "
-                         "not hold for this section")
-    return math.sqrt((p.I1 + p.I2) / p.area + u0 * u0) * math.sqrt(g.flexural_minor * g.torsional)
+    sc = p.shear_centre if p.shear_centre is not None else p.centroid
+    dx, dy = sc[0] - p.centroid[0], sc[1] - p.centroid[1]
+    eta0 = dx * ghat[0] + dy * ghat[1]
+    xi0 = -dx * ghat[1] + dy * ghat[0]
+    r02 = (Ia + Ib) / p.area + eta0 * eta0 + xi0 * xi0
+    G = E / (2.0 * (1.0 + nu))
+    k = math.pi ** 2 * E / (L * L)
+    Pb = k * Ib
+    Pt = (G * p.J + k * (p.Iw if p.Iw is not None else 0.0)) / r02
+    third = float(np.dot(w, eta * (xi * xi + eta * eta)))
+    if abs(Iab) <= PRINCIPAL * (Ia + Ib):
+        j = eta0 - third / (2.0 * Ia)
+        if Ia < Ib * (1.0 - PRINCIPAL) and abs(j) <= 1e-9 * size:
+            raise ValueError("the section is bent about its minor principal axis and is not "
+                             "singly symmetric across it: it does not buckle laterally")
+        return Pb * (j + math.sqrt(j * j + r02 * Pt / Pb))
+    odd = [float(np.dot(w, v)) for v in (eta ** 3, xi ** 3, eta * eta * xi, eta * xi * xi)]
+    if math.hypot(dx, dy) <= 1e-9 * size and max(map(abs, odd)) <= 1e-9 * size * (Ia + Ib):
+        return 0.5 * math.sqrt(r02) * math.sqrt(Pb * Pt)
+    raise ValueError("the section is bent about an axis that is not principal and it is not "
+                     "point-symmetric: no classical lateral-torsional formula holds")
 
 
 def _length(v, name="length"):
@@ -552,10 +645,11 @@ class Bending:
     the fibre that yields first (compression or tension); My = Sfy fy;
     Mcrl, Mcrd, Mcre the buckling moments; Mne (Sf Fn, at most My), Mnl,
     Mnd, Mn the strengths.  The curve holds the stress at the extreme
-    compression fibre.  `Mcre_mode` names the global mode ("flexural about
-    the major axis", "flexural about the minor axis" or "lateral-torsional") and
-    `Mcre_classical` is beam theory's lateral-torsional moment, where it
-    holds."""
+    compression fibre.  `Mcre_mode` names the global mode: "lateral-torsional"
+    (under a uniform moment every global mode twists as it sways), None where
+    it could not be named; `Mcre_classical` is beam theory's lateral-torsional
+    moment for the axis the load bends the section about, where a formula
+    holds (classical_lateral_torsional)."""
     section: object
     length: float
     fy: float
@@ -639,6 +733,12 @@ def _gapless(curve):
     return curve, notes
 
 
+def _open_note(label, at):
+    return (f"{label}: the branch's lowest point, at {at:g}, has a neighbour on the curve with no "
+            f"{label} mode among the {MAX_MODES} lowest up to {FARTHEST:g} times the lowest: the "
+            "minimum is not bracketed and the value there is taken")
+
+
 def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     """The signature curve and the three buckling stresses (at the extreme
     compression fibre: the section's stresses times `scale`) of the method,
@@ -672,6 +772,8 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     if where == "start":
         notes.append(f"local: the branch rises from the shortest half-wavelength of the curve, "
                      f"{Ll:g}; its value there is taken")
+    if where == "open":
+        notes.append(_open_note("local", Ll))
     fd, Ld, where = _branch_minimum(section, curve, "distortional", modes, scale)
     if where in ("none", "start"):
         pick = _by_fraction(curve, "distortional", min(size, L), L)
@@ -695,18 +797,70 @@ def _critical(section, L, fy, scale, modes, threads, what, beam=None):
     elif where == "start":
         notes.append(f"distortional: the branch rises from the shortest half-wavelength where "
                      f"it appears, {Ld:g}; its value there is taken")
-    rows = list(zip(curve.stresses[-1], curve.labels[-1]))
-    fe = min((v for v, n in rows if n == "global"), default=math.nan)
+    elif where == "open":
+        notes.append(_open_note("distortional", Ld))
+    # one mode is not counted twice: the mode at the member's length taken
+    # as distortional (by its fraction) is not its global mode too
+    taken = fd if fd is not None and abs(Ld - L) <= 1e-9 * L else None
+
+    def other(v):
+        return taken is None or abs(v - taken) > 1e-7 * taken
+
+    # a closed cell's rigid torsion (Bredt's warping) mixes with the
+    # distortion of its walls at short lengths, far below beam theory's
+    # torsional load: a mode of a closed section whose distortional fraction
+    # is BY_FRACTION or more is not its global mode
+    closed = properties(section).cells > 0
+    d = _KINDS.index("distortional")
+
+    def rigid(fractions):
+        return not closed or fractions is None or not fractions[d] >= BY_FRACTION
+
+    rows = list(zip(curve.stresses[-1], curve.labels[-1],
+                    [None] * len(curve.labels[-1]) if curve.fractions is None else curve.fractions[-1]))
+    fe = min((v for v, n, f in rows if n == "global" and other(v) and rigid(f)), default=math.nan)
     if not math.isfinite(fe):
         # a short member: its global mode lies far above the lowest ones
-        fe = _lowest(_mode_list(section, L, MAX_MODES, FARTHEST), "global", scale)
+        more = _mode_list(section, L, MAX_MODES, FARTHEST)
+        fe = _lowest([(v, n) for v, n in more if other(scale * v) and rigid(
+            None if getattr(n, "fractions", None) is None else [n.fractions[k] for k in _KINDS])],
+            "global", scale)
+    if taken is not None and any(n == "global" and not other(v) for v, n, _ in rows):
+        notes.append(f"global: the mode at the member's length taken for the distortional "
+                     f"{what} (critical stress {taken:.6g}) is also labelled global, its "
+                     "distortion mixed with the global deformations; it is counted once, as "
+                     "distortional, and the global one is the next mode labelled global")
     if beam is not None and not fe <= BEAM_ABOVE * beam:
         finer = _global_near(section, L, beam / scale)
         if finer is not None and not scale * finer >= fe:
             notes.append(f"global: the scan at the member's length passed over a global mode; a "
                          f"finer scan near beam theory's load found it at {scale * finer:.6g}")
             fe = scale * finer
-    return curve, fl, Ll, fd, Ld, fe, notes
+    # a pin-ended member buckles in m half-waves of L/m where that is lower:
+    # a short member whose global mode is held by its walls' own bending (a
+    # tee's stem turning about the flange) does so before its load rises
+    Le = L
+    if math.isfinite(fe):
+        prev = fe
+        for m in range(2, 1000):
+            Lm = L / m
+            if Lm < lengths[0]:
+                break
+            gm = min((scale * v for v, n in _mode_list(section, Lm, modes)
+                      if n == "global" and rigid(None if getattr(n, "fractions", None) is None
+                                                 else [n.fractions[k] for k in _KINDS])),
+                     default=math.nan)
+            if not gm < prev:
+                break
+            prev = gm
+            if gm < fe:
+                fe, Le = gm, Lm
+        if Le != L:
+            notes.append(f"global: the member buckles lower in {round(L / Le)} half-waves of "
+                         f"{Le:g} than in one: its global mode there is taken (where the number "
+                         "of half-waves changes, Pcre may rise a little with the member's length, "
+                         "as the curve of the global mode rises either side of its minimum)")
+    return curve, fl, Ll, fd, Ld, fe, Le, notes
 
 
 #: A global mode of the strip more than this factor above beam theory's (at
@@ -762,7 +916,9 @@ def _global_mode(section, L, stress, classical, notes, what, scale, bending=Fals
         rk = buckle(section, L, window=(x * (1.0 - 1e-4), x * (1.0 + 1e-4), 2e-4 * x))
         if rk.ok:
             name = decompose(rk).global_mode
-    if bending and name in ("torsional", "flexural-torsional"):
+    if bending and name is not None and name != "axial":
+        # under a uniform moment a mode that only sways does no work: every
+        # global mode of a beam twists as it sways, however little
         name = "lateral-torsional"
     if classical is None:
         return name, None
@@ -821,7 +977,8 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
       falls at the member's length, its value at the member's length, and
       where no mode is distortional, none (the distortional strength is left
       out).  A note says which.
-    - Pcre: the lowest global mode at the member's length (one half-wave);
+    - Pcre: the lowest global mode at the member's length (one half-wave,
+      or m half-waves of L/m where that is lower, with a note);
       where no mode up to FARTHEST times the lowest (MAX_MODES at most) is
       global, the classical flexural-torsional load (classical_global), with
       a note.
@@ -846,7 +1003,7 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         classical = classical_global(section, L)
     except ValueError:
         classical = None
-    curve, fl, Ll, fd, Ld, fe, more = _critical(
+    curve, fl, Ll, fd, Ld, fe, Le, more = _critical(
         section, L, fy, 1.0, modes, threads, "load",
         beam=None if classical is None else classical.lowest / A)
     notes += more
@@ -878,7 +1035,8 @@ def compression(section, length, fy, *, modes=MODES, threads=None) -> Compressio
         # beam theory's load stands in: its mode is beam theory's
         mode, beam_value = _classical_name(classical), classical.lowest
     else:
-        mode, beam_value = _global_mode(section, L, Pcre / A, classical, notes, "Pcre", A)
+        mode, beam_value = _global_mode(section, Le, Pcre / A, classical if Le == L
+                                        else classical_global(section, Le), notes, "Pcre", A)
     return Compression(
         section=section, length=L, fy=fy, A=A, Py=Py, Pcrl=A * fl, Lcrl=Ll,
         Pcrd=None if fd is None else A * fd, Lcrd=Ld, Pcre=Pcre, Pne=Pne,
@@ -967,10 +1125,14 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
     My = Sfy * fy
     try:
         beam = classical_lateral_torsional(section, L) / Sf
-    except ValueError:
-        beam = None
-    curve, fl, Ll, fd, Ld, fe, notes = _critical(section, L, fy, smax, modes, threads, "moment",
-                                                 beam=beam)
+        why = None
+    except ValueError as e:
+        beam, why = None, str(e)
+    curve, fl, Ll, fd, Ld, fe, Le, notes = _critical(section, L, fy, smax, modes, threads,
+                                                     "moment", beam=beam)
+    if why is not None:
+        notes.append(f"global: {why}; Mcre is the strip's lowest global mode at the member's "
+                     "length, not checked against beam theory")
     if not math.isfinite(fe) and beam is not None:
         fe = beam
         notes.append(f"global: no mode at the member's length up to {FARTHEST:g} times the lowest "
@@ -994,7 +1156,10 @@ def bending(section, length, fy, *, modes=MODES, threads=None) -> Bending:
         # beam theory's moment stands in: its mode is beam theory's
         mode, beam_value = "lateral-torsional", Sf * beam
     else:
-        mode, beam_value = _global_mode(section, L, fe / smax, beam, notes, "Mcre", Sf, bending=True)
+        # the stress per unit of the section's own, and the moment per unit of that
+        at = beam if beam is None or Le == L else classical_lateral_torsional(section, Le) / Sf
+        mode, beam_value = _global_mode(section, Le, fe / smax, None if at is None else at / smax,
+                                        notes, "Mcre", Sf * smax, bending=True)
     return Bending(
         section=section, length=L, fy=fy, Sf=Sf, Sfy=Sfy, My=My, Mcrl=Sf * fl, Lcrl=Ll,
         Mcrd=None if fd is None else Sf * fd, Lcrd=Ld, Mcre=Sf * fe, Mne=Mne,

@@ -318,6 +318,18 @@ def _chain_lines(section, heading=0.0):
     return lines, ends, [float(pl.thickness) for pl in section.plates]
 
 
+def _lines(section, heading=0.0):
+    """(lines, ends, thicknesses) of the centre line of `section`, in the
+    frame properties() takes it in."""
+    if section.nodes is not None:
+        nodes = np.asarray(section.nodes, dtype=float).reshape(-1, 2)
+        lines = [_Line.between(nodes[i], nodes[j], float(p.radius))
+                 for (i, j), p in zip(section.connectivity, section.plates)]
+        return lines, [tuple(map(int, e)) for e in section.connectivity], \
+            [float(p.thickness) for p in section.plates]
+    return _chain_lines(section, heading)
+
+
 def properties(section, heading=0.0) -> Properties:
     """The thin-walled centre-line properties of `section` (a Section).
 

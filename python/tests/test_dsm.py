@@ -337,7 +337,7 @@ def test_a_short_beam_takes_beam_theory_for_its_global_moment_and_says_so():
 from sekcja import sections  # noqa: E402
 from sekcja.classify import decompose  # noqa: E402
 from sekcja.properties import properties  # noqa: E402
-from sekcja.section import Section  # noqa: E402
+from sekcja.section import Plate, Section  # noqa: E402
 
 _STEEL = dict(E=2.1e5, nu=0.3)
 
@@ -495,3 +495,128 @@ def test_a_branch_without_a_minimum_takes_the_mode_of_its_largest_fraction():
     i = int(np.argmin(abs(c.curve.lengths - c.Lcrd)))
     assert np.isclose(c.Pcrd / c.A, c.curve.stresses[i], rtol=1e-12).any()
     assert c.Pnd == c.Py   # far above the squash load: no distortional reduction
+
+
+def _rebent(s, load=None, sign=1.0):
+    """The section `s` with its plates' stress replaced: by `load`'s pattern,
+    or by its own times `sign`."""
+    plates = [(i, j, Plate(None, p.thickness, stress=(sign * p.stress[0], sign * p.stress[1])))
+              for (i, j), p in zip(s.connectivity, s.plates)]
+    if load is not None:
+        plates = [(i, j, Plate(None, p.thickness)) for i, j, p in plates]
+    return Section.from_nodes(s.nodes, plates, **({"load": load} if load else {}), **_STEEL)
+
+
+def _hat():
+    return sections.hat(100, 80, 30, 1.5, load="bending", **_STEEL)
+
+
+def test_the_lateral_torsional_moment_is_for_the_axis_the_load_bends_about():
+    # the hat bent across its axis of symmetry, top compressed (the shear
+    # centre's side): AISI S100-16 F2.1.2 with Cs = +1, j = 90.59 mm, worked
+    # by numerical integration of the centre line apart from the program
+    hat = _hat()
+    assert dsm.classical_lateral_torsional(hat, 3000) == pytest.approx(4.7303e7, rel=1e-4)
+    assert dsm.classical_lateral_torsional(hat, 6000) == pytest.approx(1.19405e7, rel=1e-4)
+    # the lipped channel bent about its minor axis, across its axis of
+    # symmetry, either way: Pb (j + s) and Pb (s - j), s^2 = j^2 + r0^2 Pt/Pb,
+    # multiply to Pb r0^2 Pt, the square of the moment with no Wagner term
+    lips = _rebent(channel(), load="bending-y")
+    web = _rebent(lips, sign=-1.0)
+    p = properties(lips)
+    L, G = 3000, 2.1e5 / 2.6
+    sc = np.subtract(p.shear_centre, p.centroid)
+    r02 = (p.Ix + p.Iy) / p.area + sc @ sc
+    Pb = math.pi ** 2 * 2.1e5 * p.Ix / L ** 2
+    Pt = (G * p.J + math.pi ** 2 * 2.1e5 * p.Iw / L ** 2) / r02
+    m_lips, m_web = (dsm.classical_lateral_torsional(s, L) for s in (lips, web))
+    assert m_lips < math.sqrt(r02 * Pb * Pt) < m_web   # lips compressed, away from the shear centre
+    assert m_lips * m_web == pytest.approx(r02 * Pb * Pt, rel=1e-9)
+    # a zed about its geometric axis (point-symmetric, F2.1.3): half the
+    # doubly symmetric formula, with Pb about the axis along the web
+    zed = sections.zed(200, 70, 20, 2, load="bending", **_STEEL)
+    p = properties(zed)
+    r02 = (p.Ix + p.Iy) / p.area
+    Pb = math.pi ** 2 * 2.1e5 * p.Iy / L ** 2
+    Pt = (G * p.J + math.pi ** 2 * 2.1e5 * p.Iw / L ** 2) / r02
+    assert dsm.classical_lateral_torsional(zed, L) == pytest.approx(0.5 * math.sqrt(r02 * Pb * Pt),
+                                                                     rel=1e-9)
+
+
+@pytest.mark.parametrize("make, message", [
+    (lambda: _rebent(i_section(), load="bending-y"), "minor principal axis"),
+    (lambda: sections.angle(60, 60, 2, load="bending", **_STEEL), "not principal"),
+    (channel, "bends it about no axis"),
+])
+def test_no_lateral_torsional_formula_where_none_holds(make, message):
+    with pytest.raises(ValueError, match=message):
+        dsm.classical_lateral_torsional(make(), 3000)
+
+
+@pytest.mark.parametrize("make, length, Mn, governs", [
+    # the hat across its axis of symmetry: Mcre far above My, local governs
+    # (Mnl from Mne = My = 3.889e6 and Mcrl = 3.306e6)
+    (_hat, 6000, 3.1319e6, "local"),
+    # the I bent about its weak axis does not buckle laterally: Mn = My
+    (lambda: _rebent(i_section(), load="bending-y"), 6000, 350 * 1e6 / 50, "global"),
+])
+def test_beams_bent_about_either_axis(make, length, Mn, governs):
+    b = dsm.bending(make(), length, 350)
+    assert b.Mn == pytest.approx(Mn, rel=2e-3)
+    assert b.governs == governs
+    assert b.Mcre_mode == "lateral-torsional"
+
+
+def test_a_local_minimum_above_the_curves_window_is_bracketed_before_it_is_taken():
+    # the tee 100 x 80, stem 4, flange 6: past 74 mm its local branch runs
+    # above four times the lowest (torsional) mode, out of the curve's reach;
+    # its minimum lies near 136 mm, 11 % below the last point the curve holds
+    c = dsm.compression(sections.tee(100, 80, 4, 6, **_STEEL), 1000, 350)
+    assert c.Pcrl == pytest.approx(2.0928e6, rel=3e-3)
+    assert 115 < c.Lcrl < 155
+
+
+@pytest.mark.parametrize("make, length, below", [
+    # the tube's mode at 366 mm that is 0.46 distortional and 0.54 global
+    # (its rigid torsion with the walls' distortion, 9 % of beam theory's
+    # torsional load) is Pcrd; Pcre is the tube's flexural mode
+    (lambda: sections.rhs(100, 60, 2, 2, 2, **_STEEL), 366.3, 0.0),
+    (lambda: sections.rhs(100, 60, 2, 2, 2, **_STEEL), 300, 0.0),
+    # two cells 100 x 80: the walls' shear and distortion take a fifth off
+    # beam theory's flexural load at 800 mm
+    (lambda: sections.multicell([100, 100], 80, 2, **_STEEL), 800, 0.25),
+])
+def test_a_closed_sections_global_load_is_its_flexural_mode_counted_once(make, length, below):
+    c = dsm.compression(make(), length, 350)
+    assert c.Pcre_mode == "flexural about the minor axis"
+    beam = c.classical.flexural_minor
+    assert (1 - below) * beam <= c.Pcre <= 1.05 * beam * (1 + 1e-12)
+    assert c.Pcrd is None or c.Pcrd != c.Pcre
+
+
+def test_a_short_tee_buckles_in_as_many_half_waves_as_give_the_lowest_global_load():
+    # the tee 100 x 80, stem 4, flange 6: its global (torsional) mode is
+    # lowest near 225 mm, held by the stem's own bending at shorter
+    # half-waves; at 550 mm the member buckles in two half-waves of 275
+    tee = sections.tee(100, 80, 4, 6, **_STEEL)
+    short, longer = (dsm.compression(tee, L, 350) for L in (300, 550))
+    assert longer.Pn < short.Pn
+    assert any("2 half-waves of 275" in n for n in longer.notes)
+    one = dsm._mode_list(tee, 275.0, 3)
+    assert longer.Pcre / longer.A == pytest.approx(min(v for v, n in one if n == "global"),
+                                                   rel=1e-9)
+
+
+@pytest.mark.parametrize("make", [
+    # the rounded angle's legs turning about the fold at 150 mm: global, as
+    # the sharp angle's, not a distortional mode of its own
+    lambda radius: sections.angle(60, 60, 2, radius=radius, **_STEEL),
+    # the I's flange outstands buckling at 161 mm: local, the two arcs from
+    # the web into each flange being one fold
+    lambda radius: sections.i_section(200, 100, 4, 6, radius=radius, **_STEEL),
+])
+def test_rounding_the_corners_changes_no_label(make):
+    sharp, rounded = (dsm.compression(make(r), 800, 350) for r in (0, 3))
+    assert sharp.Pcrd is None and rounded.Pcrd is None
+    assert rounded.Pcrl == pytest.approx(sharp.Pcrl, rel=0.03)
+    assert rounded.Pcre_mode == sharp.Pcre_mode
