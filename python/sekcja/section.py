@@ -411,8 +411,10 @@ class _Owners(list):
     """For each analysed plate the index of the section's plate it models;
     `unit` is the reference strain of the section over that of the analysed
     reference plate (1 unless the reference plate is cut into narrower
-    plates between nodes)."""
+    plates between nodes); `spans` {analysed plate: ((start, end) as
+    fractions of its plate's width, that width)} for those narrower plates."""
     unit = 1.0
+    spans = {}
 
 
 def _analysed_cuts(s: Section):
@@ -499,7 +501,7 @@ def _raw_topology(s: Section, length, half_waves, window):
     nodes on it, each of its own width, joined at 0 degrees.  Cutting the
     reference plate narrows the analysed reference: the window is handed over
     in its units, and owners.unit converts back."""
-    from .topology import _f32_point, _width
+    from .topology import _agrees, _f32_point, _width
     plates, owners = [], _Owners()
     nodes = [tuple(v) for v in s.nodes]
     connectivity = []
@@ -515,6 +517,10 @@ def _raw_topology(s: Section, length, half_waves, window):
         thickness = _f32(_number(where, "thickness", p.thickness))
         radius = _f32(_number(where, "radius", p.radius))
         layers = _plate_layers(s, i, p)
+        if _agrees(s.nodes, s.connectivity[i], p.width, p.radius):
+            # the width of the single-precision nodes the module checks it against
+            a, b = s.connectivity[i]
+            width = _f32(_width(_f32_point(s.nodes[a]), _f32_point(s.nodes[b]), float(p.radius)))
         if i == s.reference:
             reference = len(plates)
         if i not in finer or finer[i][3] is None:
@@ -530,6 +536,9 @@ def _raw_topology(s: Section, length, half_waves, window):
             w = _width(_f32_point(nodes[a]), _f32_point(nodes[b]), float(p.radius))
             if i == s.reference and j == 0:
                 owners.unit = (float(p.width) / w) ** 2
+            if not owners.spans:
+                owners.spans = {}  # the instance's own
+            owners.spans[len(owners)] = ((j / n, (j + 1) / n), float(p.width))
             plates.append((_f32(w), thickness, layers, radius, steps, 0.0, 1.0,
                            _f32(stresses[j][0]), _f32(stresses[j][1])))
             connectivity.append((a, b))
@@ -564,7 +573,12 @@ def _modes(raw_modes, owners):
     """The mode dicts of the analysed plates joined into one per plate of the
     section: the pieces of a cut plate share their end points."""
     out = []
+    spans = getattr(owners, "spans", {})
     for piece, (i, m) in enumerate(zip(owners, raw_modes)):
+        if piece in spans:
+            # an arc between new nodes: its own width, positions across it
+            (f0, f1), width = spans[piece]
+            m = dict(m, width=width, eta1=f0, eta2=f1, eta=f0 + (f1 - f0) * np.asarray(m["eta"]))
         if piece and owners[piece - 1] == i:
             last = out[-1]
             last["eta"] = np.concatenate([last["eta"], m["eta"][1:]])

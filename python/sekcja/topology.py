@@ -57,6 +57,23 @@ def _width(a, b, radius):
     return abs(radius) * 2.0 * math.asin(min(1.0, c / (2.0 * abs(radius))))
 
 
+def _agrees(nodes, pair, width, radius):
+    """Whether `width` is the distance of the plate's nodes (as given, in
+    double precision) within WIDTH_TOLERANCE; False where that cannot be
+    told (the module then checks and names the fault)."""
+    try:
+        i, j = pair
+        a, b = nodes[i], nodes[j]
+        c = math.hypot(b[0] - a[0], b[1] - a[1])
+        r = abs(float(radius))
+        if r and not c <= 2.0 * r:
+            return False
+        d = _width(a, b, float(radius))
+        return abs(float(width) - d) <= WIDTH_TOLERANCE * d
+    except (TypeError, ValueError, IndexError, ArithmeticError):
+        return False
+
+
 def check_graph(nodes, pairs, plates, node_edges):
     """The node graph checked by the compiled module (node indices in range,
     plates of nonzero length, no two on the same nodes, radii that can bend
@@ -70,6 +87,12 @@ def check_graph(nodes, pairs, plates, node_edges):
     for k, p in enumerate(plates):
         where = f"plates[{k}]"
         width = None if p.width is None else number(where, "width", p.width)
+        if width is not None and _agrees(nodes, pairs[k], width, p.radius):
+            # The module compares with its single-precision nodes, whose
+            # distance may be off by more than the tolerance where the
+            # coordinates are large against the plate: it agrees with the
+            # nodes as given, and the analysis takes theirs.
+            width = None
         given.append((width, number(where, "thickness", p.thickness), number(where, "radius", p.radius))
                      + _pair(where, "part", p.part))
     _sekcja.check_node_graph((list(nodes), list(pairs), edges), given)
@@ -251,19 +274,18 @@ def from_nodes(cls, nodes, plates, E=None, nu=None, load="compression", edges=No
     chain = len(pairs) == len(nodes) - 1 and max(degree) <= 2
     out = []
     for (i, j), p, o in zip(pairs, given, own):
-        # A branched or closed section is analysed on its nodes, which the
-        # compiled module holds in single precision: the width is theirs.
-        a, b = (nodes[i], nodes[j]) if chain else (_f32_point(nodes[i]), _f32_point(nodes[j]))
-        w = _width(a, b, float(p.radius))
+        w = _width(nodes[i], nodes[j], float(p.radius))
         stress = tuple(p.stress) if o else tuple(field[0] + field[1] * x + field[2] * y
                                                  for x, y in (nodes[i], nodes[j]))
         out.append(replace(p, width=w, stress=stress))
     derived = tuple(k for k, o in enumerate(own) if not o)
+    # a uniform stress is linear across any plate: nothing to keep
+    carried = field[1] or field[2]
 
     common = dict(E=E, nu=nu, nodes=nodes, node_edges=node_edges)
     if not chain:
         return cls(tuple(out), None, None, None, reference=reference,
-                   connectivity=tuple(pairs), beam_load=field + (derived,), **common)
+                   connectivity=tuple(pairs), beam_load=field + (derived,) if carried else None, **common)
     order = _chain_order(pairs, degree)
     cplates, cpairs = [], []
     for k, rev in order:
@@ -282,7 +304,8 @@ def from_nodes(cls, nodes, plates, E=None, nu=None, load="compression", edges=No
     position = {k: q for q, (k, _) in enumerate(order)}
     return cls(tuple(cplates), tuple(angles), node_edges[cpairs[0][0]], node_edges[cpairs[-1][1]],
                reference=reference, connectivity=tuple(cpairs),
-               beam_load=field + (tuple(sorted(position[k] for k in derived)),), **common)
+               beam_load=field + (tuple(sorted(position[k] for k in derived)),) if carried else None,
+               **common)
 
 
 def check(section):
@@ -306,8 +329,7 @@ def check(section):
     object.__setattr__(section, "connectivity", tuple(pairs))
     object.__setattr__(section, "node_edges", node_edges)
     object.__setattr__(section, "plates", tuple(
-        p if p.width is not None else replace(p, width=_width(_f32_point(nodes[i]), _f32_point(nodes[j]),
-                                                              float(p.radius)))
+        p if p.width is not None else replace(p, width=_width(nodes[i], nodes[j], float(p.radius)))
         for (i, j), p in zip(pairs, section.plates)))
     # every plate, the limits and the load as the chain analysis checks them
     n = len(section.plates)
