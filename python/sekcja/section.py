@@ -116,7 +116,9 @@ class Plate:
         least one step per 0.9 sqrt(radius * thickness) of its width; when
         that makes more than MAX_STEPS, it is analysed as several plates of
         at most MAX_STEPS steps, each modelling an equal share of its part,
-        joined at 0 degrees (its mode still comes back as one plate's).
+        joined at 0 degrees (its mode still comes back as one plate's); in a
+        closed or branched section the pieces are arcs between new nodes on
+        it.
     part: the modelled interval (start, end) as fractions of the width; a half
         flange cut at its centre line is (0, 0.5).
     """
@@ -266,9 +268,16 @@ class Section:
             ``{"P": ..., "Mx": ..., "My": ...}`` (missing ones 0) of thin-walled
             beam theory about the centroid (P compressing, Mx compressing the top,
             My the right side; Ixy coupling included), scaled so that the largest
-            compression at a node is 1.  The stress is linear across each plate
-            between its nodes' values (on a curved plate too).  A Plate whose
-            stress is not the default (1, 1) keeps its own.
+            compression on the centre line is 1 (inside an arc where the arc
+            is the extreme fibre).  A flat plate's stress is linear between its
+            nodes' values.  Across an arc beam theory's stress is not linear in
+            the arc length: the section keeps the load (`beam_load`), and a
+            curved plate under it is analysed as pieces joined at 0 degrees,
+            each linear between the exact stresses at its ends, until none is
+            off by more than ``topology.STRESS_TOLERANCE`` (0.002), as far as
+            MAX_PLATES analysed plates allow; its `stress` holds its nodes'
+            values.  A Plate whose stress is not the default (1, 1) keeps its
+            own.
         edges : dict, optional
             ``{node: edge name}`` for nodes that end one plate (default
             ``"free"``); a node shared by plates is a rigid junction.

@@ -254,8 +254,10 @@ def test_rounded_rhs_in_bending_alike_with_one_or_two_arcs_a_corner():
     load = {"Mx": 1.0, "My": 1.0}
     one = S.rhs(100, 100, 2, 2, 2, E, NU, radius=10, load=load)
     two = split_arcs(one, 2, load)
-    assert sekcja.buckle(one, 100.0).critical_stress == pytest.approx(
-        sekcja.buckle(two, 100.0).critical_stress, rel=2e-3)
+    got = sekcja.buckle(one, 100.0).critical_stress
+    assert got == pytest.approx(sekcja.buckle(two, 100.0).critical_stress, rel=2e-3)
+    # the mirror image carries the mirrored load
+    assert sekcja.buckle(one.mirrored(), 100.0).critical_stress == pytest.approx(got, rel=1e-6)
 
 
 def arcs_with_fin(R, t, big, small, fin):
