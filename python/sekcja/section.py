@@ -274,7 +274,7 @@ class Section:
             the arc length: the section keeps the load (`beam_load`), and a
             curved plate under it is analysed as pieces joined at 0 degrees,
             each linear between the exact stresses at its ends, until none is
-            off by more than ``topology.STRESS_TOLERANCE`` (0.002), as far as
+            off by more than ``topology.STRESS_TOLERANCE`` (0.005), as far as
             MAX_PLATES analysed plates allow; its `stress` holds its nodes'
             values.  A Plate whose stress is not the default (1, 1) keeps its
             own.

@@ -342,7 +342,7 @@ def check(section):
 #: between the exact stresses at its ends, until no piece departs from the
 #: exact stress by more than this (the largest compression on the centre
 #: line being 1), as far as MAX_PLATES analysed plates allow.
-STRESS_TOLERANCE = 2e-3
+STRESS_TOLERANCE = 5e-3
 
 
 def _piece_error(amplitude, sweep, n):
