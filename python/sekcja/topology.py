@@ -359,7 +359,8 @@ def pieces(section, needed, max_plates, max_points):
     `needed` are the steps each plate needs (default_steps); a plate that
     needs more than the steps one analysed plate holds (see plate_cut) is cut
     for them (not given its own steps); a curved plate loaded by beam theory
-    (Section.beam_load) is cut further until its stress is within
+    (Section.beam_load, and still the stress of its nodes there: a section
+    whose stresses were replaced keeps the new ones) is cut further until its stress is within
     STRESS_TOLERANCE, the worst first, while the section stays within
     `max_plates` plates and `max_points` integration points."""
     from . import _sekcja
@@ -377,6 +378,9 @@ def pieces(section, needed, max_plates, max_points):
             count[k] = int(cut[0])
         if count[k] and k in loaded and geometry and p.radius and (field[1] or field[2]):
             i, j = s.connectivity[k]
+            ends = [field[0] + field[1] * x + field[2] * y for x, y in (s.nodes[i], s.nodes[j])]
+            if any(abs(float(v) - e) > 1e-9 * (1.0 + abs(e)) for v, e in zip(p.stress, ends)):
+                continue  # its stress was replaced since: the plate's own
             sweep[k] = _arc(s.nodes[i], s.nodes[j], float(p.radius))[2]
             amplitude[k] = abs(float(p.radius)) * math.hypot(field[1], field[2])
 

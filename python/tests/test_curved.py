@@ -260,6 +260,16 @@ def test_rounded_rhs_in_bending_alike_with_one_or_two_arcs_a_corner():
     assert sekcja.buckle(one.mirrored(), 100.0).critical_stress == pytest.approx(got, rel=1e-6)
 
 
+def test_stresses_replaced_after_a_bending_load_stand():
+    # dsm.compression replaces a section's own load by uniform compression:
+    # the arcs then carry that, not the bending they were given
+    from dataclasses import replace
+    bent = S.rhs(100, 100, 2, 2, 2, E, NU, radius=10, load={"Mx": 1.0, "My": 1.0})
+    pressed = replace(bent, plates=tuple(replace(p, stress=(1.0, 1.0)) for p in bent.plates))
+    assert sekcja.buckle(pressed, 100.0).critical_stress == pytest.approx(
+        sekcja.buckle(S.rhs(100, 100, 2, 2, 2, E, NU, radius=10), 100.0).critical_stress, rel=1e-9)
+
+
 def arcs_with_fin(R, t, big, small, fin):
     """A panel of two arcs (big and small degrees), simply supported held at
     its straight edges, with a radial fin of `fin` x 1 at their joint."""
