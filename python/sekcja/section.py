@@ -116,7 +116,9 @@ class Plate:
         least one step per 0.9 sqrt(radius * thickness) of its width; when
         that makes more than MAX_STEPS, it is analysed as several plates of
         at most MAX_STEPS steps, each modelling an equal share of its part,
-        joined at 0 degrees (its mode still comes back as one plate's).
+        joined at 0 degrees (its mode still comes back as one plate's); in a
+        closed or branched section the pieces are arcs between new nodes on
+        it.
     part: the modelled interval (start, end) as fractions of the width; a half
         flange cut at its centre line is (0, 0.5).
     """
@@ -199,6 +201,12 @@ class Section:
     nodes: Optional[Tuple[Tuple[float, float], ...]] = None
     connectivity: Optional[Tuple[Tuple[int, int], ...]] = None
     node_edges: Optional[dict] = field(default=None, hash=False)
+    # The load by beam theory of a section from from_nodes: the relative
+    # stress s0 + kx x + ky y at a point (x, y) of the centre line, and the
+    # plates that carry it, (s0, kx, ky, plate indices).  A curved plate
+    # among them is analysed in pieces until its stress follows it (see
+    # topology.pieces).
+    beam_load: Optional[tuple] = None
 
     def __post_init__(self):
         if isinstance(self.plates, Plate) or not _is_seq(self.plates):
@@ -260,9 +268,16 @@ class Section:
             ``{"P": ..., "Mx": ..., "My": ...}`` (missing ones 0) of thin-walled
             beam theory about the centroid (P compressing, Mx compressing the top,
             My the right side; Ixy coupling included), scaled so that the largest
-            compression at a node is 1.  The stress is linear across each plate
-            between its nodes' values (on a curved plate too).  A Plate whose
-            stress is not the default (1, 1) keeps its own.
+            compression on the centre line is 1 (inside an arc where the arc
+            is the extreme fibre).  A flat plate's stress is linear between its
+            nodes' values.  Across an arc beam theory's stress is not linear in
+            the arc length: the section keeps the load (`beam_load`), and a
+            curved plate under it is analysed as pieces joined at 0 degrees,
+            each linear between the exact stresses at its ends, until none is
+            off by more than ``topology.STRESS_TOLERANCE`` (0.005), as far as
+            MAX_PLATES analysed plates allow; its `stress` holds its nodes'
+            values.  A Plate whose stress is not the default (1, 1) keeps its
+            own.
         edges : dict, optional
             ``{node: edge name}`` for nodes that end one plate (default
             ``"free"``); a node shared by plates is a rigid junction.
@@ -309,6 +324,9 @@ class Section:
             kw["angles"] = tuple(-a for a in self.angles)
         if self.nodes is not None:
             kw["nodes"] = tuple((-x, y) for x, y in self.nodes)
+        if self.beam_load is not None:
+            s0, kx, ky, loaded = self.beam_load
+            kw["beam_load"] = (s0, -kx, ky, loaded)
         return replace(self, plates=tuple(replace(p, radius=-p.radius,
                                                   layers=None if p.layers is None else p.layers[::-1])
                                           for p in self.plates), **kw)
@@ -398,6 +416,25 @@ def _cuts(s: Section):
             if p.steps is None and n > MAX_STEPS]
 
 
+class _Owners(list):
+    """For each analysed plate the index of the section's plate it models;
+    `unit` is the reference strain of the section over that of the analysed
+    reference plate (1 unless the reference plate is cut into narrower
+    plates between nodes); `spans` {analysed plate: ((start, end) as
+    fractions of its plate's width, that width)} for those narrower plates."""
+    unit = 1.0
+    spans = {}
+
+
+def _analysed_cuts(s: Section):
+    """topology.pieces for the section (empty when its plates do not check)."""
+    from .topology import pieces
+    try:
+        return pieces(s, default_steps(s.plates), MAX_PLATES, MAX_POINTS)
+    except (TypeError, ValueError, ArithmeticError):
+        return {}  # left for the checks to name
+
+
 def _raw(s: Section, length, half_waves, window, split=True):
     """The tuple the compiled module takes (see python/bind_section.cpp), and
     for each of its plates the index of the plate of `s` it models.
@@ -406,15 +443,20 @@ def _raw(s: Section, length, half_waves, window, split=True):
     as several plates, each the same plate with an equal share of its
     modelled part, joined at 0 degrees: the whole width, stress and radius
     of every piece are the plate's, so the pieces model it exactly as one
-    plate with all the steps would.  Without it such a plate takes
+    plate with all the steps would.  A curved plate loaded by beam theory
+    (from_nodes) is cut further until each piece's stress, linear between the
+    exact stresses at its ends, is within topology.STRESS_TOLERANCE (see
+    topology.pieces); each piece's stress is handed over as the line through
+    them across the whole width.  Without `split` such a plate takes
     MAX_STEPS (for the checks of the plate's own values)."""
     if s.angles is None:
         return _raw_topology(s, length, half_waves, window)
-    plates, owners, angles = [], [], []
+    plates, owners, angles = [], _Owners(), []
     defaults = default_steps(s.plates)
     given = [_f32(_number(f"angles[{j}]", "angle", a)) for j, a in enumerate(s.angles)]
     cut = dict(_cuts(s)) if split else {}
     split = split and len(given) == len(s.plates) - 1
+    finer = _analysed_cuts(s) if split else {}
     for i, p in enumerate(s.plates):
         where = f"plates[{i}]"
         layers = _plate_layers(s, i, p)
@@ -424,8 +466,11 @@ def _raw(s: Section, length, half_waves, window, split=True):
         width = _f32(_number(where, "width", p.width))
         thickness = _f32(_number(where, "thickness", p.thickness))
         pieces, steps = 1, min(defaults[i], MAX_STEPS)
+        stresses = None
         if p.steps is not None:
             steps = _whole(where, "steps", p.steps)
+        elif i in finer and (eta1, eta2) == (0.0, 1.0) and finer[i][0] > (cut[i] if i in cut else 1):
+            pieces, steps, stresses, _ = finer[i]
         elif i in cut:
             # the compiled module checks the cut (check_cuts) and says how
             pieces, steps = _sekcja.plate_cut(cut[i])
@@ -438,8 +483,15 @@ def _raw(s: Section, length, half_waves, window, split=True):
                 angles.append(0.0 if j else given[i - 1])
             ends = [eta1 if k == 0 else eta2 if k == pieces else eta1 + (eta2 - eta1) * k / pieces
                     for k in (j, j + 1)]
+            s1, s2 = sig1, sig2
+            if stresses is not None:
+                # the line through the piece's end stresses, across the whole width
+                va, vb = stresses[j]
+                slope = (vb - va) / (ends[1] - ends[0])
+                s1 = va - slope * ends[0]
+                s2 = s1 + slope
             plates.append((width, thickness, layers, _f32(radius), steps, _f32(ends[0]), _f32(ends[1]),
-                           _f32(sig1), _f32(sig2)))
+                           _f32(s1), _f32(s2)))
             owners.append(i)
     if not split:
         angles = given
@@ -452,22 +504,60 @@ def _raw(s: Section, length, half_waves, window, split=True):
 
 def _raw_topology(s: Section, length, half_waves, window):
     """_raw of a branched or closed section: the nodes, the nodes of each
-    plate and the edge conditions carry the junctions and the edges, and no
-    plate is cut (a curved plate takes at most MAX_STEPS)."""
-    plates = []
+    plate and the edge conditions carry the junctions and the edges.  A
+    curved plate that needs more than MAX_STEPS steps, or whose beam-theory
+    stress departs from linear (see _raw), is analysed as arcs between new
+    nodes on it, each of its own width, joined at 0 degrees.  Cutting the
+    reference plate narrows the analysed reference: the window is handed over
+    in its units, and owners.unit converts back."""
+    from .topology import _agrees, _f32_point, _width
+    plates, owners = [], _Owners()
+    nodes = [tuple(v) for v in s.nodes]
+    connectivity = []
     defaults = default_steps(s.plates)
+    finer = _analysed_cuts(s)
+    reference = s.reference
     for i, p in enumerate(s.plates):
         where = f"plates[{i}]"
         sig1, sig2 = _pair(where, "stress", p.stress)
         eta1, eta2 = _pair(where, "part", p.part)
         steps = _whole(where, "steps", p.steps) if p.steps is not None else min(defaults[i], MAX_STEPS)
-        plates.append((_f32(_number(where, "width", p.width)), _f32(_number(where, "thickness", p.thickness)),
-                       _plate_layers(s, i, p), _f32(_number(where, "radius", p.radius)), steps,
-                       _f32(eta1), _f32(eta2), _f32(sig1), _f32(sig2)))
-    topology = (list(s.nodes), list(s.connectivity),
+        width = _f32(_number(where, "width", p.width))
+        thickness = _f32(_number(where, "thickness", p.thickness))
+        radius = _f32(_number(where, "radius", p.radius))
+        layers = _plate_layers(s, i, p)
+        if _agrees(s.nodes, s.connectivity[i], p.width, p.radius):
+            # the width of the single-precision nodes the module checks it against
+            a, b = s.connectivity[i]
+            width = _f32(_width(_f32_point(s.nodes[a]), _f32_point(s.nodes[b]), float(p.radius)))
+        if i == s.reference:
+            reference = len(plates)
+        if i not in finer or finer[i][3] is None:
+            plates.append((width, thickness, layers, radius, steps, _f32(eta1), _f32(eta2), _f32(sig1), _f32(sig2)))
+            connectivity.append(tuple(s.connectivity[i]))
+            owners.append(i)
+            continue
+        n, steps, stresses, points = finer[i]
+        ends = [s.connectivity[i][0]] + list(range(len(nodes), len(nodes) + n - 1)) + [s.connectivity[i][1]]
+        nodes.extend(points[1:-1])
+        for j in range(n):
+            a, b = ends[j], ends[j + 1]
+            w = _width(_f32_point(nodes[a]), _f32_point(nodes[b]), float(p.radius))
+            if i == s.reference and j == 0:
+                owners.unit = (float(p.width) / w) ** 2
+            if not owners.spans:
+                owners.spans = {}  # the instance's own
+            owners.spans[len(owners)] = ((j / n, (j + 1) / n), float(p.width))
+            plates.append((_f32(w), thickness, layers, radius, steps, 0.0, 1.0,
+                           _f32(stresses[j][0]), _f32(stresses[j][1])))
+            connectivity.append((a, b))
+            owners.append(i)
+    if owners.unit != 1.0:
+        window = tuple(_f32(v / owners.unit) for v in window[:3]) + tuple(window[3:])
+    topology = (nodes, connectivity,
                 {k: _edge(v, f"node_edges[{k}]") for k, v in (s.node_edges or {}).items()})
-    raw = (_f32(length), plates, [], 3, 3, s.reference, half_waves, window, topology)
-    return raw, list(range(len(s.plates)))
+    raw = (_f32(length), plates, [], 3, 3, reference, half_waves, window, topology)
+    return raw, owners
 
 
 def _window(v):
@@ -492,7 +582,12 @@ def _modes(raw_modes, owners):
     """The mode dicts of the analysed plates joined into one per plate of the
     section: the pieces of a cut plate share their end points."""
     out = []
+    spans = getattr(owners, "spans", {})
     for piece, (i, m) in enumerate(zip(owners, raw_modes)):
+        if piece in spans:
+            # an arc between new nodes: its own width, positions across it
+            (f0, f1), width = spans[piece]
+            m = dict(m, width=width, eta1=f0, eta2=f1, eta=f0 + (f1 - f0) * np.asarray(m["eta"]))
         if piece and owners[piece - 1] == i:
             last = out[-1]
             last["eta"] = np.concatenate([last["eta"], m["eta"][1:]])
@@ -527,6 +622,11 @@ def buckle(section: Section, length, half_waves=(1, 1, 1), window=None, modes=1)
     modes = _whole("", "modes", modes)
     raw, owners = _raw_for(section, length, half_waves, window)
     r = _sekcja.buckle(raw, modes)
+    if owners.unit != 1.0:  # in the units of the section's reference plate
+        for key in ("load_parameter", "load_parameters", "eps0"):
+            if r.get(key) is not None:
+                v = np.asarray(r[key], dtype=float) * (1.0 / owners.unit if key == "eps0" else owners.unit)
+                r[key] = float(v) if np.ndim(v) == 0 else tuple(v)
     if "mode" in r:
         r["mode"] = _modes(r["mode"], owners)
     return buckling_result(section, length, r)
@@ -550,10 +650,10 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
         raise ValueError("give exactly one of stress and load_parameter")
     m = _whole("", "half_waves", half_waves)
     length = _length(length)
-    raw, _ = _raw_for(section, length, (m, m, 1), None)
+    raw, owners = _raw_for(section, length, (m, m, 1), None)
     name = "stress" if stress is not None else "load_parameter"
     trial = _number("count_below", name, stress if stress is not None else load_parameter)
-    n = _sekcja.count_below(raw, m, trial, stress is not None)
+    n = _sekcja.count_below(raw, m, trial if stress is not None else trial / owners.unit, stress is not None)
     if n < 0:
         raise ValueError(f"the count is not certified at {name.replace('_', ' ')} {trial:.6g}: beyond the load "
                          "up to which the strips of every plate can be cut narrow enough to keep their own "
@@ -583,6 +683,7 @@ def signature(section: Section, lengths, half_waves=1, window=None, threads=None
     given = np.atleast_1d(np.asarray(lengths, dtype=object))
     values = [_length(v, f"lengths[{k}]") for k, v in enumerate(given)]
     threads = None if threads is None else _whole("", "threads", threads)
-    raw, _ = _raw_for(section, values[0] if values else 1.0, half_waves, window)
+    raw, owners = _raw_for(section, values[0] if values else 1.0, half_waves, window)
     strain, stress, roots, hw = _sekcja.signature(raw, values, threads)
+    roots = np.asarray(roots, dtype=float) * owners.unit
     return signature_result(section, values, strain, stress, roots, hw)

@@ -43,6 +43,11 @@ def _point(where, v):
     return number(where, "x", x), number(where, "y", y)
 
 
+def _f32_point(v):
+    """The point as the compiled module holds it (single precision)."""
+    return float(np.float32(v[0])), float(np.float32(v[1]))
+
+
 def _width(a, b, radius):
     """The centre-line width from point a to point b: the chord, or the
     shorter arc of `radius` (which the module has checked can join them)."""
@@ -50,6 +55,23 @@ def _width(a, b, radius):
     if not radius:
         return c
     return abs(radius) * 2.0 * math.asin(min(1.0, c / (2.0 * abs(radius))))
+
+
+def _agrees(nodes, pair, width, radius):
+    """Whether `width` is the distance of the plate's nodes (as given, in
+    double precision) within WIDTH_TOLERANCE; False where that cannot be
+    told (the module then checks and names the fault)."""
+    try:
+        i, j = pair
+        a, b = nodes[i], nodes[j]
+        c = math.hypot(b[0] - a[0], b[1] - a[1])
+        r = abs(float(radius))
+        if r and not c <= 2.0 * r:
+            return False
+        d = _width(a, b, float(radius))
+        return abs(float(width) - d) <= WIDTH_TOLERANCE * d
+    except (TypeError, ValueError, IndexError, ArithmeticError):
+        return False
 
 
 def check_graph(nodes, pairs, plates, node_edges):
@@ -65,6 +87,12 @@ def check_graph(nodes, pairs, plates, node_edges):
     for k, p in enumerate(plates):
         where = f"plates[{k}]"
         width = None if p.width is None else number(where, "width", p.width)
+        if width is not None and _agrees(nodes, pairs[k], width, p.radius):
+            # The module compares with its single-precision nodes, whose
+            # distance may be off by more than the tolerance where the
+            # coordinates are large against the plate: it agrees with the
+            # nodes as given, and the analysis takes theirs.
+            width = None
         given.append((width, number(where, "thickness", p.thickness), number(where, "radius", p.radius))
                      + _pair(where, "part", p.part))
     _sekcja.check_node_graph((list(nodes), list(pairs), edges), given)
@@ -75,21 +103,20 @@ def check_graph(nodes, pairs, plates, node_edges):
     return degree
 
 
-def _node_stresses(nodes, pairs, plates, load):
-    """Relative stress at each node by `load` (thin-walled beam theory about
-    the centroid, compression positive), before scaling."""
+def _stress_field(nodes, pairs, plates, load):
+    """The relative stress (s0, kx, ky) by `load`, before scaling: thin-walled
+    beam theory about the centroid, compression positive, s0 + kx x + ky y at
+    a point (x, y) of the centre line."""
     props = _centre_line(nodes, [(i, j, float(p.thickness), float(p.radius))
                                  for (i, j), p in zip(pairs, plates)])
     xc, yc = props.centroid
-    x = np.array([v[0] for v in nodes]) - xc
-    y = np.array([v[1] for v in nodes]) - yc
     if isinstance(load, str):
         if load == "compression":
-            return np.ones(len(nodes))
+            return 1.0, 0.0, 0.0
         if load == "bending":
-            return y
+            return -yc, 0.0, 1.0
         if load == "bending-y":
-            return x
+            return -xc, 1.0, 0.0
         raise ValueError(f"load = {load!r} must be one of {', '.join(LOADS)} or a mapping of "
                          f"{', '.join(MOMENTS)}")
     try:
@@ -112,7 +139,47 @@ def _node_stresses(nodes, pairs, plates, load):
     # sigma = P/A + b y + c x with  integral sigma y dA = Mx,  integral sigma x dA = My
     b = (Mx * props.Iy - My * props.Ixy) / det
     c = (My * props.Ix - Mx * props.Ixy) / det
-    return P / props.area + b * y + c * x
+    return P / props.area - b * yc - c * xc, c, b
+
+
+def _arc(a, b, radius):
+    """(centre, start angle, signed sweep) of the shorter arc of `radius` from
+    point a to point b, counter-clockwise when the radius is positive."""
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    c = math.hypot(dx, dy)
+    r = abs(radius)
+    sweep = 2.0 * math.asin(min(1.0, c / (2.0 * r)))
+    h = math.sqrt(max(0.0, r * r - 0.25 * c * c))
+    side = 1.0 if radius > 0.0 else -1.0  # the centre lies to the left of a->b for a positive radius
+    centre = (0.5 * (a[0] + b[0]) - side * h * dy / c, 0.5 * (a[1] + b[1]) + side * h * dx / c)
+    return centre, math.atan2(a[1] - centre[1], a[0] - centre[0]), side * sweep
+
+
+def line_points(a, b, radius, fractions):
+    """Points of the plate from point a to point b (flat, or the arc of
+    `radius`) at the given fractions of its width."""
+    if not radius:
+        return [(a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1])) for f in fractions]
+    centre, phi, sweep = _arc(a, b, float(radius))
+    r = abs(float(radius))
+    return [(centre[0] + r * math.cos(phi + f * sweep), centre[1] + r * math.sin(phi + f * sweep))
+            for f in fractions]
+
+
+def _peak(field, a, b, radius):
+    """The largest stress of `field` (s0, kx, ky) along the plate from a to b:
+    at an end, or where an arc is tangent to the field's lines."""
+    s0, kx, ky = field
+    values = [s0 + kx * x + ky * y for x, y in (a, b)]
+    if radius and (kx or ky):
+        centre, phi, sweep = _arc(a, b, float(radius))
+        top = math.atan2(ky, kx)  # the arc's point farthest along the gradient
+        f = math.remainder(top - phi, 2.0 * math.pi) / sweep if sweep else -1.0
+        for f in (f, f + 2.0 * math.pi / sweep, f - 2.0 * math.pi / sweep):
+            if 0.0 < f < 1.0:
+                x, y = line_points(a, b, radius, [f])[0]
+                values.append(s0 + kx * x + ky * y)
+    return max(values)
 
 
 def _reversed(p):
@@ -195,23 +262,30 @@ def from_nodes(cls, nodes, plates, E=None, nu=None, load="compression", edges=No
     degree = check_graph(nodes, pairs, given, edges)
     node_edges = {k: edges.get(k, "free") for k, d in enumerate(degree) if d == 1}
 
-    sigma = _node_stresses(nodes, pairs, given, load)
+    field = _stress_field(nodes, pairs, given, load)
     own = [tuple(p.stress) != (1.0, 1.0) for p in given]
-    derived = [s for (i, j), o in zip(pairs, own) if not o for s in (sigma[i], sigma[j])]
-    top = max(derived, default=1.0)
+    # Scaled so that the largest compression on the centre line is 1: at a
+    # node, or inside an arc where the arc is the extreme fibre.
+    top = max((_peak(field, nodes[i], nodes[j], p.radius)
+               for (i, j), p, o in zip(pairs, given, own) if not o), default=1.0)
     if not top > 0.0:
         raise ValueError(f"load = {load!r} compresses no fibre of the section: nothing can buckle")
+    field = tuple(v / top for v in field)
+    chain = len(pairs) == len(nodes) - 1 and max(degree) <= 2
     out = []
     for (i, j), p, o in zip(pairs, given, own):
         w = _width(nodes[i], nodes[j], float(p.radius))
-        stress = tuple(p.stress) if o else (float(sigma[i] / top), float(sigma[j] / top))
+        stress = tuple(p.stress) if o else tuple(field[0] + field[1] * x + field[2] * y
+                                                 for x, y in (nodes[i], nodes[j]))
         out.append(replace(p, width=w, stress=stress))
+    derived = tuple(k for k, o in enumerate(own) if not o)
+    # a uniform stress is linear across any plate: nothing to keep
+    carried = field[1] or field[2]
 
     common = dict(E=E, nu=nu, nodes=nodes, node_edges=node_edges)
-    chain = len(pairs) == len(nodes) - 1 and max(degree) <= 2
     if not chain:
         return cls(tuple(out), None, None, None, reference=reference,
-                   connectivity=tuple(pairs), **common)
+                   connectivity=tuple(pairs), beam_load=field + (derived,) if carried else None, **common)
     order = _chain_order(pairs, degree)
     cplates, cpairs = [], []
     for k, rev in order:
@@ -227,8 +301,11 @@ def from_nodes(cls, nodes, plates, E=None, nu=None, load="compression", edges=No
         given_order = [k for k, _ in order]
         if reference in given_order:
             reference = given_order.index(reference)
+    position = {k: q for q, (k, _) in enumerate(order)}
     return cls(tuple(cplates), tuple(angles), node_edges[cpairs[0][0]], node_edges[cpairs[-1][1]],
-               reference=reference, connectivity=tuple(cpairs), **common)
+               reference=reference, connectivity=tuple(cpairs),
+               beam_load=field + (tuple(sorted(position[k] for k in derived)),) if carried else None,
+               **common)
 
 
 def check(section):
@@ -257,3 +334,91 @@ def check(section):
     # every plate, the limits and the load as the chain analysis checks them
     n = len(section.plates)
     Section(section.plates, (0.0,) * (n - 1), E=section.E, nu=section.nu, reference=section.reference)
+
+
+#: Across a curved plate, beam theory's stress goes with the distance from
+#: the neutral axis, not linearly with the arc length as the stress of one
+#: analysed plate does: such an arc is analysed as pieces, each linear
+#: between the exact stresses at its ends, until no piece departs from the
+#: exact stress by more than this (the largest compression on the centre
+#: line being 1), as far as MAX_PLATES analysed plates allow.
+STRESS_TOLERANCE = 5e-3
+
+
+def _piece_error(amplitude, sweep, n):
+    """The largest departure of a stress amplitude * cos(angle) from the
+    chord between the ends of each of n equal pieces of an arc of `sweep`."""
+    return amplitude * (1.0 - math.cos(0.5 * abs(sweep) / n))
+
+
+def pieces(section, needed, max_plates, max_points):
+    """How a section's curved plates are analysed: {plate: (pieces, steps of
+    each, [(stress at its start, at its end) per piece], [points at the
+    piece ends] or None)}, for the plates that are cut.
+
+    `needed` are the steps each plate needs (default_steps); a plate that
+    needs more than the steps one analysed plate holds (see plate_cut) is cut
+    for them (not given its own steps); a curved plate loaded by beam theory
+    (Section.beam_load, and still the stress of its nodes there: a section
+    whose stresses were replaced keeps the new ones) is cut further until its stress is within
+    STRESS_TOLERANCE, the worst first, while the section stays within
+    `max_plates` plates and `max_points` integration points."""
+    from . import _sekcja
+    s = section
+    field = s.beam_load
+    loaded = set(field[3]) if field is not None else set()
+    geometry = s.nodes is not None and s.connectivity is not None \
+        and len(s.connectivity) == len(s.plates)
+    count, steps_of, amplitude, sweep = {}, {}, {}, {}
+    for k, p in enumerate(s.plates):
+        count[k] = 1 if p.steps is None else 0  # 0: its own steps, never cut
+        steps_of[k] = p.steps
+        if p.steps is None:
+            cut = _sekcja.plate_cut(float(needed[k]))
+            count[k] = int(cut[0])
+        if count[k] and k in loaded and geometry and p.radius and (field[1] or field[2]):
+            i, j = s.connectivity[k]
+            ends = [field[0] + field[1] * x + field[2] * y for x, y in (s.nodes[i], s.nodes[j])]
+            if any(abs(float(v) - e) > 1e-9 * (1.0 + abs(e)) for v, e in zip(p.stress, ends)):
+                continue  # its stress was replaced since: the plate's own
+            sweep[k] = _arc(s.nodes[i], s.nodes[j], float(p.radius))[2]
+            amplitude[k] = abs(float(p.radius)) * math.hypot(field[1], field[2])
+
+    def steps(k, n):
+        m = max(2, math.ceil(needed[k] / n))
+        return m + m % 2
+
+    def totals():
+        plates = sum(count[k] or 1 for k in count)
+        points = sum((steps(k, count[k]) + 1) * count[k] if count[k] else
+                     (int(steps_of[k]) + 1 if isinstance(steps_of[k], int) else 0) for k in count)
+        return plates, points
+
+    while True:
+        worst = max((k for k in amplitude
+                     if _piece_error(amplitude[k], sweep[k], count[k]) > STRESS_TOLERANCE),
+                    key=lambda k: _piece_error(amplitude[k], sweep[k], count[k]), default=None)
+        if worst is None:
+            break
+        count[worst] += 1
+        plates, points = totals()
+        if plates > max_plates or points > max_points:
+            count[worst] -= 1
+            break
+    out = {}
+    for k, n in count.items():
+        if n <= 1:
+            continue
+        p = s.plates[k]
+        points = None
+        fractions = [q / n for q in range(n + 1)]
+        if geometry:
+            i, j = s.connectivity[k]
+            points = line_points(s.nodes[i], s.nodes[j], float(p.radius), fractions)
+        if k in amplitude:
+            values = [field[0] + field[1] * x + field[2] * y for x, y in points]
+        else:
+            s1, s2 = (float(v) for v in p.stress)
+            values = [s1 + f * (s2 - s1) for f in fractions]
+        out[k] = (n, steps(k, n), list(zip(values[:-1], values[1:])), points)
+    return out

@@ -210,3 +210,96 @@ def test_count_of_a_rounded_tube_rises_by_one_at_each_of_its_lowest_loads(L):
     roots = sekcja.buckle(s, L, modes=4).load_parameters
     assert [sekcja.count_below(s, L, load_parameter=x * (1 - 1e-6)) for x in roots] == [0, 1, 2, 3]
     assert [sekcja.count_below(s, L, load_parameter=x * (1 + 1e-6)) for x in roots] == [1, 2, 3, 4]
+
+
+def ring(R, t, n, turn=0.0, load="compression"):
+    """A closed circular tube of n equal arcs, its first node `turn` radians
+    from the x axis."""
+    pts = [(R * math.cos(turn + 2 * math.pi * k / n), R * math.sin(turn + 2 * math.pi * k / n)) for k in range(n)]
+    return Section.from_nodes(pts, [(k, (k + 1) % n, Plate(None, t, radius=R)) for k in range(n)], E=E, nu=NU,
+                              load=load)
+
+
+def split_arcs(section, n, load):
+    """The section between nodes with each arc described as n arcs."""
+    nodes, plates = list(section.nodes), []
+    for (i, j), p in zip(section.connectivity, section.plates):
+        if not p.radius:
+            plates.append((i, j, p.thickness))
+            continue
+        ids = [i] + list(range(len(nodes), len(nodes) + n - 1)) + [j]
+        nodes += arc_points(nodes[i], nodes[j], p.radius, n)[1:-1]
+        plates += [(ids[k], ids[k + 1], Plate(None, p.thickness, radius=p.radius)) for k in range(n)]
+    return Section.from_nodes(nodes, plates, E=E, nu=NU, load=load)
+
+
+# Beam theory's stress across an arc goes with the distance from the neutral
+# axis: an arc is analysed in pieces that follow it, and the stress is 1 at
+# the extreme fibre wherever it lies, so the load does not depend on how
+# many arcs describe the wall or where their nodes are (within 0.5 %; the
+# 4-arc tube was 13 % and 8 % stiffer than the 20-arc one, the turned one 7 %
+# softer than the unturned).
+@pytest.mark.parametrize("L, tubes", [
+    (51.84, [(4, 0.0), (8, 0.0), (16, 0.0), (20, 0.0), (4, math.pi / 4), (5, 0.3)]),
+    (17.28, [(4, 0.0), (8, 0.0), (4, math.pi / 4)]),
+], ids=["51.84", "17.28"])
+def test_a_tube_in_bending_buckles_alike_however_its_arcs_lie(L, tubes):
+    values = [sekcja.buckle(ring(100.0, 1.0, n, turn, "bending"), L).critical_stress for n, turn in tubes]
+    assert max(values) == pytest.approx(min(values), rel=5e-3)
+
+
+def test_rounded_rhs_in_bending_alike_with_one_or_two_arcs_a_corner():
+    # about the diagonal the corner arcs hold the extreme fibres (727.3
+    # against 764.3 when the stress was linear along each arc)
+    load = {"Mx": 1.0, "My": 1.0}
+    one = S.rhs(100, 100, 2, 2, 2, E, NU, radius=10, load=load)
+    two = split_arcs(one, 2, load)
+    got = sekcja.buckle(one, 100.0).critical_stress
+    assert got == pytest.approx(sekcja.buckle(two, 100.0).critical_stress, rel=2e-3)
+    # the mirror image carries the mirrored load
+    assert sekcja.buckle(one.mirrored(), 100.0).critical_stress == pytest.approx(got, rel=1e-6)
+
+
+def test_stresses_replaced_after_a_bending_load_stand():
+    # dsm.compression replaces a section's own load by uniform compression:
+    # the arcs then carry that, not the bending they were given
+    from dataclasses import replace
+    bent = S.rhs(100, 100, 2, 2, 2, E, NU, radius=10, load={"Mx": 1.0, "My": 1.0})
+    pressed = replace(bent, plates=tuple(replace(p, stress=(1.0, 1.0)) for p in bent.plates))
+    assert sekcja.buckle(pressed, 100.0).critical_stress == pytest.approx(
+        sekcja.buckle(S.rhs(100, 100, 2, 2, 2, E, NU, radius=10), 100.0).critical_stress, rel=1e-9)
+
+
+def arcs_with_fin(R, t, big, small, fin):
+    """A panel of two arcs (big and small degrees), simply supported held at
+    its straight edges, with a radial fin of `fin` x 1 at their joint."""
+    pt = lambda deg, r=R: (r * math.cos(math.radians(deg)), r * math.sin(math.radians(deg)))
+    nodes = [pt(0), pt(big), pt(big + small), pt(big, R + fin)]
+    return Section.from_nodes(nodes, [(0, 1, Plate(None, t, radius=R)), (1, 2, Plate(None, t, radius=R)),
+                                      (1, 3, 1.0)], E=E, nu=NU, edges={0: "simple-held", 2: "simple-held"})
+
+
+# Arcs that need more than MAX_STEPS steps in a closed or branched section are
+# cut at new nodes on them (they stopped without a critical load); their
+# modes still come back one a plate, and the load parameter in units of the
+# reference plate as given.
+@pytest.mark.parametrize("section, R", [
+    (ring(1500.0, 1.0, 3), 1500.0),
+    (ring(3000.0, 1.0, 3), 3000.0),
+    (ring(3000.0, 1.0, 4), 3000.0),
+    (arcs_with_fin(3000.0, 1.0, 85.0, 5.0, 10.0), 3000.0),
+], ids=["3 arcs R 1500", "3 arcs R 3000", "4 arcs R 3000", "branched panel R 3000"])
+def test_wide_arcs_between_nodes_against_the_thin_cylinder(section, R):
+    t = 1.0
+    classical = E * t / (R * math.sqrt(3.0 * (1.0 - NU ** 2)))
+    L = math.pi * math.sqrt(R * t) / (12.0 * (1.0 - NU ** 2)) ** 0.25
+    r = sekcja.buckle(section, L)
+    assert r.status == 0
+    assert r.critical_stress == pytest.approx(classical, rel=1e-3)
+    assert len(r.mode) == len(section.plates)
+    for m, p in zip(r.mode, section.plates):
+        # widths as the module holds the nodes (single precision)
+        assert (m.eta[0], m.eta[-1], m.width) == pytest.approx((0.0, 1.0, p.width), rel=1e-4)
+        assert np.all(np.diff(m.eta) > 0.0)
+    assert sekcja.count_below(section, L, load_parameter=0.999 * r.load_parameter) == 0
+    assert sekcja.count_below(section, L, load_parameter=1.001 * r.load_parameter) >= 1

@@ -135,6 +135,28 @@ def test_a_section_given_its_topology_directly_is_checked_alike():
         Section([Plate(100.0, 1.0)], None, E=E, nu=NU)
 
 
+# Far from the origin the module's single-precision nodes are a few 1e-4
+# apart from the given ones: a 2 mm plate's width taken from them, or given
+# as their distance, was refused as disagreeing with them.
+@pytest.mark.parametrize("width, refused", [(None, False), (2.0, False), (2.001, True)])
+def test_nodes_far_from_the_origin_keep_a_short_plate(width, refused):
+    x, y = 3567.8970999325056, 3405.832433309911
+    a = math.radians(268.79)
+    nodes = [(x - 100.0, y), (x + 100.0, y), (x, y), (x + 2.0 * math.cos(a), y + 2.0 * math.sin(a))]
+    plates = [(0, 2, 1.0), (2, 1, 1.0), (2, 3, Plate(width, 1.0))]
+    if refused:
+        with pytest.raises(ValueError, match=r"^plates\[2\]: width = 2.001 disagrees") as e:
+            Section.from_nodes(nodes, plates, E=E, nu=NU)
+        assert (e.value.plate, e.value.field) == (2, "width")
+        return
+    s = Section.from_nodes(nodes, plates, E=E, nu=NU)
+    assert s.plates[2].width == pytest.approx(2.0, rel=1e-12)
+    direct = Section([Plate(None, 1.0), Plate(None, 1.0), Plate(width, 1.0)], None, None, None, E=E, nu=NU,
+                     nodes=nodes, connectivity=[(0, 2), (2, 1), (2, 3)])
+    assert sekcja.buckle(direct, 50.0).critical_stress == pytest.approx(
+        sekcja.buckle(s, 50.0).critical_stress, rel=1e-6)
+
+
 def test_mirror_image_properties():
     s = Section.from_nodes([(0, 0), (60, 0), (60, 100), (0, 100), (30, 100)],
                            [(0, 1, 2.0), (1, 2, Plate(None, 2.0, radius=80.0)), (2, 4, 2.0),
