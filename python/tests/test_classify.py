@@ -65,7 +65,9 @@ def test_a_section_without_fold_lines_is_local():
     # a plate simply supported along both edges at L = 3 b: three half-waves
     # across nothing, yet only plate bending
     r = sekcja.buckle(sections.plate(100, 1, **STEEL), 300)
-    assert classify(r) == ("local", {"local": 1.0, "distortional": 0.0, "global": 0.0})
+    c = classify(r)
+    assert c.label == "local"
+    assert c.fractions == pytest.approx({"local": 1.0, "distortional": 0.0, "global": 0.0}, abs=1e-12)
 
 
 def test_a_stopped_analysis_has_nothing_to_classify():

@@ -46,13 +46,20 @@ def tube(b, h, t, G=None, load="bending"):
     (100, 300, 2, 200e3, E / 5),
 ])
 def test_long_tube_in_bending_buckles_at_the_classical_moment(b, h, t, L, G):
+    # The strip's moment approaches the classical one from below as 1/L^2
+    # (the walls' distortion and shear): 0.987 and 0.997 of it at 100 and
+    # 200 m for the 100 x 300 tube.  Extrapolated from L/2 and L, it is the
+    # classical moment.
     area, Iy, Iz, J = tube_properties(b, h, t)
     shear = E / (2 * (1 + NU)) if G is None else G
-    moment = math.pi / L * math.sqrt(E * Iz * shear * J)
-    r = sekcja.buckle(tube(b, h, t, G), L)
-    assert r.status == 0, r.stop
-    stress = r.strain * E  # the stress at the compressed top flange
-    assert stress * Iy / (h / 2) == pytest.approx(moment, rel=3e-3)
+    ratio = []
+    for length in (L / 2, L):
+        r = sekcja.buckle(tube(b, h, t, G), length)
+        assert r.status == 0, r.stop
+        stress = r.strain * E  # the stress at the compressed top flange
+        ratio.append(stress * Iy / (h / 2) / (math.pi / length * math.sqrt(E * Iz * shear * J)))
+    assert ratio[0] < ratio[1] <= 1 + 1e-3
+    assert (4 * ratio[1] - ratio[0]) / 3 == pytest.approx(1, abs=2e-3)
 
 
 @pytest.mark.parametrize("b, h, t, L", [

@@ -735,6 +735,19 @@ SEKCJA_ALWAYS_INLINE void certified_steps_inline(const Analysis& a, int p, doubl
         set_reciprocals(c0);
     }
     for (int f = f0; f < f1; ++f) {
+        if constexpr (!Flat) {
+            // A curved plate: the exact map of the step's system frozen at
+            // its midpoint, as the march takes it (curved_step_map).  It
+            // carries an arc's rigid motions to rounding; a Runge-Kutta step
+            // strains them by its truncation error, which swamps the bending
+            // energy of a long mode (falling as 1/L^4).
+            step_coefficients(a, p, static_cast<float>(eta1 + (f + 0.5) * h), cm);
+            if (cm.curved) {
+                curved_step_map(cm, h);
+                apply_step_map<8>(cm.Phi, Z);
+                continue;
+            }
+        }
         if (!uniform) {
             if (f == f0) {
                 step_coefficients(a, p, static_cast<float>(eta1 + f * h), c0);
