@@ -1057,16 +1057,32 @@ def _bending_modulus(result):
     force) or has no compression."""
     from .geometry import section_geometry
     sec = result.section
-    smax = max(max(float(p.stress[0]), float(p.stress[1])) for p in sec.plates)
-    smin = min(min(float(p.stress[0]), float(p.stress[1])) for p in sec.plates)
+    # A beam load of a section between nodes (Section.beam_load) is linear
+    # in x and y, not along an arc: its curved plates take it point by
+    # point, where the section is drawn at its nodes, so that an extreme
+    # fibre inside an arc is the extreme fibre.
+    field = getattr(sec, "beam_load", None)
+    at_nodes = field is not None and sec.nodes is not None
+    geometry = section_geometry(result, None if at_nodes else 0.0)
+    stresses = []
+    for k, (p, (x, y, _, _)) in enumerate(zip(sec.plates, geometry)):
+        seg = np.hypot(np.diff(x), np.diff(y))
+        f = np.concatenate([[0.0], np.cumsum(seg)]) / np.sum(seg)
+        s = float(p.stress[0]) + f * (float(p.stress[1]) - float(p.stress[0]))
+        if at_nodes and p.radius and k in field[3]:
+            beam = field[0] + field[1] * x + field[2] * y
+            if abs(beam[0] - s[0]) <= 1e-6 * (1.0 + abs(s[0])) and \
+                    abs(beam[-1] - s[-1]) <= 1e-6 * (1.0 + abs(s[-1])):
+                s = beam  # the load is still the beam's (not replaced since)
+        stresses.append(s)
+    smax = max(float(np.max(s)) for s in stresses)
+    smin = min(float(np.min(s)) for s in stresses)
     if not smax > 0.0:
         raise ValueError("the section's load compresses no fibre: nothing to bend")
     force = mx = my = absolute = 0.0
     pts, vals = [], []
-    for p, (x, y, _, _) in zip(sec.plates, section_geometry(result)):
+    for p, (x, y, _, _), s in zip(sec.plates, geometry, stresses):
         seg = np.hypot(np.diff(x), np.diff(y))
-        f = np.concatenate([[0.0], np.cumsum(seg)]) / np.sum(seg)
-        s = float(p.stress[0]) + f * (float(p.stress[1]) - float(p.stress[0]))
         pts.append(np.stack([np.ones_like(x), x, y], axis=1))
         vals.append(s)
         t = float(p.thickness)

@@ -620,3 +620,15 @@ def test_rounding_the_corners_changes_no_label(make):
     assert sharp.Pcrd is None and rounded.Pcrd is None
     assert rounded.Pcrl == pytest.approx(sharp.Pcrl, rel=0.03)
     assert rounded.Pcre_mode == sharp.Pcre_mode
+
+
+def test_the_extreme_fibre_inside_a_corner_arc_yields_first():
+    # a square tube with rounded corners bent about its diagonal: the fibre
+    # farthest from the neutral axis is the middle of a corner arc, 39 sqrt(2)
+    # + 11 from the centroid (corner arcs of centre-line radius 10 + t/2),
+    # not an arc's end (the nodes, 5 % nearer)
+    s = sections.rhs(100, 100, 2, 2, 2, radius=10, load={"Mx": 1, "My": 1}, **STEEL)
+    r = dsm.bending(s, 1000, 350)
+    Sfy = sekcja.properties(s).Ix / (39 * math.sqrt(2) + 11)
+    assert r.Sfy == pytest.approx(Sfy, rel=2e-3)
+    assert r.My == pytest.approx(350 * Sfy, rel=2e-3)
