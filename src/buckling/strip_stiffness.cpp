@@ -842,7 +842,8 @@ CutBasis cut_basis(const Analysis& a, int p) {
     k.wave = cb.a;
     k.width = static_cast<double>(a.BP[p]) * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]);
     k.steps = a.KR[p];
-    k.uniform = a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p];
+    // flat or curved: a curved plate's system does not vary across it either
+    k.uniform = a.SIG1[p] == a.SIG2[p];
     const auto rel = [&a, p](double eta) {
         return static_cast<double>(a.SIG1[p]) + (static_cast<double>(a.SIG2[p]) - a.SIG1[p]) * eta;
     };
@@ -928,7 +929,7 @@ bool certified_strips(const Analysis& a, int p, double X, const StripCut& cut, s
     out.resize(static_cast<std::size_t>(m));
     const double b = a.BP[p], h = a.HP[p];
     const double fine = b * std::fabs(static_cast<double>(a.ETA2[p]) - a.ETA1[p]) / total;
-    const bool uniform = a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p];
+    const bool uniform = a.SIG1[p] == a.SIG2[p];  // every step's map the same (see cut_basis)
     Matrix8 P, T;
     if (uniform) certified_transfer(a, p, X, cut.sub, 0, 1, P);
     int last = -1;  // steps of the stiffness in out[s - 1], when it may be reused
