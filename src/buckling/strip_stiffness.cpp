@@ -308,7 +308,11 @@ ClampedBounds clamped_bounds(const Analysis& a, int p) {
 constexpr double kSafety = 2.0;
 constexpr double kClampedBeam4 = 500.5639;  // 4.7300408^4
 
-bool narrow_enough(const ClampedBounds& cb, double d, double X) {
+// Whether a strip of width d with both edges clamped buckles only above X
+// (with the factor of safety), by its bending floor and its membrane floor;
+// `membrane(r2)` is the membrane floor's factor for r2 = (pi/(a d))^2.
+template <class Membrane>
+bool clamped_floors_hold(const ClampedBounds& cb, double d, double X, Membrane membrane) {
     if (!(cb.sigma_x > 0.0)) return true;
     const double sigma = kSafety * cb.sigma_x * X;
     const double a2 = cb.a * cb.a;
@@ -317,8 +321,12 @@ bool narrow_enough(const ClampedBounds& cb, double d, double X) {
     const double stretch = 1.0 - cb.omega_x * X;
     if (!(stretch > 0.0)) return false;
     const double ad = cb.a * d;
-    const double sm = cb.mu_m * stretch * stretch * std::min(1.0, pi2 / (ad * ad));
+    const double sm = cb.mu_m * stretch * stretch * membrane(pi2 / (ad * ad));
     return sigma < sb && sigma < sm;
+}
+
+bool narrow_enough(const ClampedBounds& cb, double d, double X) {
+    return clamped_floors_hold(cb, d, X, [](double r2) { return std::min(1.0, r2); });
 }
 
 // Why no buckling load lies below the X for which FreePlateBound holds.
@@ -672,18 +680,9 @@ void reduced_range(const Analysis& a, int p, int first, double& lo, double& hi) 
 // only the shortening of the plate itself (the stretch going to zero) limits
 // the count.
 bool narrow_enough_certified(const ClampedBounds& cb, double d, double X) {
-    if (!(cb.sigma_x > 0.0)) return true;
-    const double sigma = kSafety * cb.sigma_x * X;
-    const double a2 = cb.a * cb.a;
-    const double pi2 = M_PI * M_PI;
-    const double sb = cb.mu_b * (a2 + 2.0 * pi2 / (d * d) + kClampedBeam4 / (d * d * d * d * a2));
-    const double stretch = 1.0 - cb.omega_x * X;
-    if (!(stretch > 0.0)) return false;
-    const double ad = cb.a * d;
-    const double r2 = pi2 / (ad * ad);
-    const double factor = std::max(std::min(1.0, r2), std::min(1.0 + 0.25 * r2, r2 - 0.5));
-    const double sm = cb.mu_m * stretch * stretch * factor;
-    return sigma < sb && sigma < sm;
+    return clamped_floors_hold(cb, d, X, [](double r2) {
+        return std::max(std::min(1.0, r2), std::min(1.0 + 0.25 * r2, r2 - 0.5));
+    });
 }
 
 ClampedBounds bounds_of(const CutBasis& k) {
