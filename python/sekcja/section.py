@@ -77,9 +77,21 @@ def _pair(where, name, v) -> Tuple[float, float]:
 
 @dataclass(frozen=True)
 class Layer:
-    """One orthotropic layer: thickness, moduli along (E1) and across (E2) the
-    fibres, major Poisson's ratio nu12, in-plane shear modulus G12, and the
-    fibre angle in degrees from the column axis."""
+    """One orthotropic layer of a laminated plate.
+
+    Parameters
+    ----------
+    thickness : float
+        The layer's thickness.
+    E1, E2 : float
+        Moduli along and across the fibres.
+    nu12 : float
+        Major Poisson's ratio.
+    G12 : float
+        In-plane shear modulus.
+    angle : float, optional
+        Fibre angle in degrees from the column axis.
+    """
     thickness: float
     E1: float
     E2: float
@@ -90,36 +102,41 @@ class Layer:
 
 @dataclass(frozen=True)
 class Plate:
-    """One plate of the chain.
+    """One plate of a section.
 
-    width, thickness: the whole plate (centre-line width), even when only a
-        part of it is modelled.
-    stress: relative pre-buckling stress (positive in compression) at the
-        plate's start and end edges, linear across the width; strictly the
-        relative longitudinal strain, the same thing within one material
-        (see the module's conventions).
-    E, nu: modulus and Poisson's ratio of an isotropic plate (default: the
+    Parameters
+    ----------
+    width, thickness : float
+        The whole plate (its centre-line width), even when only a part of it
+        is modelled.  Between nodes the width may be None: the nodes give it.
+    stress : (float, float), optional
+        Relative pre-buckling stress (positive in compression) at the plate's
+        start and end edges, linear across the width; strictly the relative
+        longitudinal strain, the same thing within one material.
+    E, nu : float, optional
+        Modulus and Poisson's ratio of an isotropic plate (default: the
         section's).
-    layers: the laminate, a sequence of Layer from one face to the other; it
-        replaces E and nu, and the layer thicknesses must add up to the plate
-        thickness.
-    radius: radius of a plate curved across its width; positive turns the way
-        a positive junction angle does (see the module's conventions), 0 flat.
-    steps: integration steps across the modelled part, even, 2 to MAX_STEPS
-        (40), and at most MAX_POINTS (501) points (steps + 1 per plate) in
-        the section.  Default: 20 across the widest modelled part, and steps
-        of at most the same length across the others (at least 4; see
-        default_steps).  The error of the critical load falls with the fourth
-        power of the step length: at 20 steps across the widest plate it is
-        about 1e-5 of the converged value in uniform compression, 2e-4 under
-        a steep stress gradient (a zed in bending).  A curved plate takes at
-        least one step per 0.9 sqrt(radius * thickness) of its width; when
-        that makes more than MAX_STEPS, it is analysed as several plates of
-        at most MAX_STEPS steps, each modelling an equal share of its part,
-        joined at 0 degrees (its mode still comes back as one plate's); in a
-        closed or branched section the pieces are arcs between new nodes on
-        it.
-    part: the modelled interval (start, end) as fractions of the width; a half
+    layers : sequence of Layer, optional
+        The laminate, from one face to the other; it replaces E and nu, and the
+        layer thicknesses must add up to the plate thickness.
+    radius : float, optional
+        Radius of a plate curved across its width; positive turns the way a
+        positive junction angle does, 0 flat.
+    steps : int, optional
+        Integration steps across the modelled part, even, 2 to `MAX_STEPS`
+        (40), and at most `MAX_POINTS` (501) points (steps + 1 per plate) in
+        the section.  They place the points of the mode; the critical load is
+        found on a stiffness that chooses its own steps (within about 1e-6
+        whatever steps are given).  Default: 20 across the widest modelled part
+        and steps of at most the same length across the others (at least 4;
+        see `default_steps`).  A curved plate takes at least one step per
+        0.9 sqrt(radius * thickness) of its width; when that makes more than
+        `MAX_STEPS`, it is analysed as several plates of at most `MAX_STEPS`
+        steps, each modelling an equal share of its part, joined at 0 degrees
+        (its mode still comes back as one plate's); in a closed or branched
+        section the pieces are arcs between new nodes on it.
+    part : (float, float), optional
+        The modelled interval (start, end) as fractions of the width; a half
         flange cut at its centre line is (0, 0.5).
     """
     width: float
@@ -599,25 +616,59 @@ def _modes(raw_modes, owners):
 
 
 def buckle(section: Section, length, half_waves=(1, 1, 1), window=None, modes=1) -> BucklingResult:
-    """The critical load of `section` at `length`, the lowest over the
-    half-wave numbers half_waves = (first, last, step) (or one whole number),
-    with its mode and post-buckling coefficients.
+    """The critical load of a section at one length, with its mode and its
+    post-buckling coefficients.
 
+    Parameters
+    ----------
+    section : Section
+        Any section: a chain, or plates between nodes (open, branched or
+        closed).
+    length : float
+        The half-wavelength, in the section's length unit.
+    half_waves : int or tuple of int, optional
+        ``(first, last, step)``, or one whole number: the half-wave numbers
+        over `length` searched for the lowest critical load.
+    window : tuple of float, optional
+        ``(start, end, step)`` or ``(start, end, step, tolerance)``: where the
+        load parameter is searched, in units of the reference strain, and the
+        refinement's tolerance (default ``(0, 1e5, 0.2, 1e-12)``).  The step is
+        the grid on which roots are bracketed; it no longer decides which root
+        is found.
+    modes : int, optional
+        1 to `MAX_MODES`: also the n lowest loads of the governing half-wave
+        number (``load_parameters``, ``critical_stresses``).
+
+    Returns
+    -------
+    BucklingResult
+        A stopped analysis is a result (status 1, ``stop`` holding the text)
+        with what was computed before the stop.  Where the count cannot be
+        formed below the root, the stop says the result is not certified, and
+        no root is given.
+
+    Raises
+    ------
+    ValueError
+        On bad input; its attributes plate, layer, junction (indexes from 0, or
+        None) and field say where.
+
+    Notes
+    -----
     Each half-wave number's lowest root is bracketed by the count of buckling
-    loads below a trial load (see count_below), so none is passed over, and
-    refined on the determinant of the same stiffness, to within about 1e-6
-    of the section's root whatever steps the plates were given.  window = (start, end, step) or
-    (start, end, step, tolerance) sets where the load parameter is searched,
-    in units of the reference strain, and the refinement's tolerance (default
-    (0, 1e5, 0.2, 1e-12)); the step is the grid on which roots are
-    bracketed, and no longer decides which root is found.  modes = n (1 to
-    MAX_MODES) also gives the n lowest loads of the governing half-wave number
-    (load_parameters, critical_stresses).  A stopped analysis is a result
-    (status 1, stop holding the text) with what was computed before the stop;
-    where the count cannot be formed below the root, the stop says the result
-    is not certified, and no root is given.  Raises ValueError on
-    bad input, its attributes plate, layer, junction (indexes from 0, or None)
-    and field saying where.  Releases the GIL while it runs."""
+    loads below a trial load (see `count_below`), so none is passed over, and
+    refined on the determinant of the same stiffness, to within about 1e-6 of
+    the section's root whatever steps the plates were given.  Releases the GIL
+    while it runs.
+
+    Examples
+    --------
+    >>> from sekcja import sections
+    >>> s = sections.lipped_channel(200, 70, 20, 2, E=2.1e5, nu=0.3)
+    >>> r = buckle(s, 150)
+    >>> r.status, round(r.critical_stress, 1)
+    (0, 106.6)
+    """
     length = _length(length)
     modes = _whole("", "modes", modes)
     raw, owners = _raw_for(section, length, half_waves, window)
@@ -633,19 +684,41 @@ def buckle(section: Section, length, half_waves=(1, 1, 1), window=None, modes=1)
 
 
 def count_below(section: Section, length, stress=None, *, load_parameter=None, half_waves=1) -> int:
-    """The number of buckling loads of `section` at `length`, with
-    `half_waves` half-waves over it, below a trial load: the critical stress
-    `stress` (isotropic sections: E of the reference plate times the strain at
-    relative stress 1) or the load parameter `load_parameter` (in units of the
-    reference strain); give exactly one.
+    """The number of buckling loads of a section below a trial load.
 
+    Parameters
+    ----------
+    section : Section
+        Any section.
+    length : float
+        The half-wavelength.
+    stress : float, optional
+        The trial critical stress (isotropic sections: E of the reference plate
+        times the strain at relative stress 1).
+    load_parameter : float, optional
+        The trial load parameter, in units of the reference strain.  Give
+        exactly one of `stress` and `load_parameter`.
+    half_waves : int, optional
+        The half-wave number over `length`.
+
+    Returns
+    -------
+    int
+
+    Raises
+    ------
+    ValueError
+        On bad input, and where the load lies beyond the count's reach (a plate
+        shortened towards nothing, where no strip however narrow keeps its own
+        buckling loads above the load, or whose strips would take more than
+        10000 steps).
+
+    Notes
+    -----
     This is the Wittrick-Williams count: the negative eigenvalues of the
-    section's stiffness at that load, its steps and sub-strips chosen from
-    each plate's physics at the load whatever steps the plates were given.
-    Raises ValueError on bad input, and where the load lies beyond the
-    count's reach (a plate shortened towards nothing, where no strip however
-    narrow keeps its own buckling loads above the load, or whose strips
-    would take more than 10000 steps)."""
+    section's stiffness at that load, its steps and sub-strips chosen from each
+    plate's physics at the load whatever steps the plates were given.
+    """
     if (stress is None) == (load_parameter is None):
         raise ValueError("give exactly one of stress and load_parameter")
     m = _whole("", "half_waves", half_waves)
@@ -663,21 +736,38 @@ def count_below(section: Section, length, stress=None, *, load_parameter=None, h
 
 def signature(section: Section, lengths, half_waves=1, window=None, threads=None,
               refine=True):
-    """The signature curve: the critical load at each of `lengths`, computed in
-    parallel threads of the compiled module (one per core unless `threads`
-    says otherwise) without the GIL.  Only the critical load is computed,
-    neither the mode nor the post-buckling coefficients.
+    """The signature curve: the critical load at each of several lengths.
 
-    Returns a SignatureResult: arrays lengths, strain, stress (None for a
-    section with a laminated plate), load_parameter and half_waves (the
-    governing half-wave number), one entry per length, NaN (half-wave number
-    0) where the analysis of a length stopped; ``values`` is the stress, or
-    the strain of a laminated section.
+    Parameters
+    ----------
+    section : Section
+        Any section.
+    lengths : sequence of float
+        The half-wavelengths.
+    half_waves, window
+        As for `buckle`.
+    threads : int, optional
+        Threads of the compiled module (one per core by default); they run
+        without the GIL.
+    refine : bool, optional
+        Accepted for compatibility; it has no effect (each length is searched
+        as `buckle` searches it, by count, so there is nothing left to search
+        again).
 
-    Each length is searched as buckle() searches it, by count, so no
-    critical load is passed over where two modes cross.  `refine` is accepted
-    for compatibility and has no effect: there is nothing left to search
-    again."""
+    Returns
+    -------
+    SignatureResult
+        Arrays ``lengths``, ``strain``, ``stress`` (None for a section with a
+        laminated plate), ``load_parameter`` and ``half_waves`` (the governing
+        half-wave number), one entry per length, NaN (half-wave number 0) where
+        the analysis of a length stopped; ``values`` is the stress, or the
+        strain of a laminated section.
+
+    Notes
+    -----
+    Only the critical load is computed, neither the mode nor the post-buckling
+    coefficients.  No critical load is passed over where two modes cross.
+    """
     if isinstance(lengths, (str, bytes)) or np.ndim(lengths) > 1:
         raise ValueError("lengths must be a sequence of numbers")
     given = np.atleast_1d(np.asarray(lengths, dtype=object))
