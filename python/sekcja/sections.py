@@ -156,12 +156,29 @@ def _cosd(deg):
 
 
 def box(A, B, HA, HB, E, nu, load="bending"):
-    """Half of a rectangular hollow section cut along the centre lines of its
-    flanges, as the console program models it: half flange A (thickness HA,
-    part (0, 0.5), from its centre line to the corner), web B (HB), half flange
-    A, at right angles, symmetric at both cuts, steps 20, 40, 20, reference
-    plate 0.  "bending": -1 on the first (tension) flange, -1 to 1 across the
-    web, 1 on the last (compression) flange; "compression": 1 everywhere."""
+    """Half of a rectangular hollow section, as the console program models it.
+
+    Half flange A (thickness HA, part (0, 0.5), from its centre line to the
+    corner), web B (HB), half flange A, at right angles, symmetric at both
+    cuts, steps 20, 40, 20, reference plate 0.
+
+    Parameters
+    ----------
+    A, B : float
+        Flange and web widths (centre lines).
+    HA, HB : float
+        Flange and web thicknesses.
+    E, nu : float
+        Young's modulus and Poisson's ratio.
+    load : str, optional
+        ``"bending"``: -1 on the first (tension) flange, -1 to 1 across the
+        web, 1 on the last (compression) flange; ``"compression"``: 1
+        everywhere.
+
+    Returns
+    -------
+    Section
+    """
     bending = _load(load) == "bending"
     stress = [(-1.0, -1.0), (-1.0, 1.0), (1.0, 1.0)] if bending else [(1.0, 1.0)] * 3
     plates = [Plate(A, HA, stress=stress[0], steps=20, part=(0.0, 0.5)),
@@ -171,25 +188,59 @@ def box(A, B, HA, HB, E, nu, load="bending"):
 
 
 def lipped_channel(web, flange, lip, t, E, nu, load="compression", radius=0.0):
-    """A lipped channel (lip = 0: a plain channel), lips turned inwards, free
-    at both lip tips.  Chain: lip, flange, web, flange, lip, every turn +90
-    degrees.
+    """A lipped channel (lip = 0: a plain channel), lips turned inwards.
 
-    radius: inside radius of every corner (0: sharp).  web, flange and lip
-    stay centre-line dimensions between the sharp corners' points; each
-    corner becomes an arc of centre-line radius radius + t/2 tangent to both
-    walls, the flat parts shortened accordingly (the section then comes from
-    Section.from_nodes, its plates the flats and arcs in chain order)."""
+    Chain: lip, flange, web, flange, lip, every turn +90 degrees, free at both
+    lip tips.
+
+    Parameters
+    ----------
+    web, flange, lip : float
+        Centre-line dimensions between the sharp corners' points.
+    t : float
+        Wall thickness.
+    E, nu : float
+        Young's modulus and Poisson's ratio of every plate.
+    load : str or dict, optional
+        The relative pre-buckling stress (see the module's docstring).
+    radius : float, optional
+        Inside radius of every corner (0: sharp).  Each corner becomes an arc
+        of centre-line radius radius + t/2 tangent to both walls, the flat
+        parts shortened accordingly; the section then comes from
+        `Section.from_nodes`, its plates the flats and arcs in chain order.
+
+    Returns
+    -------
+    Section
+    """
     if lip:
         return _chain_or_rounded([lip, flange, web, flange, lip], [90.0] * 4, 90.0, t, E, nu, load, radius)
     return _chain_or_rounded([flange, web, flange], [90.0] * 2, 180.0, t, E, nu, load, radius)
 
 
 def hat(top, web, brim, t, E, nu, load="compression", radius=0.0):
-    """A hat section (brims = 0: a channel standing on its flanges' tips): brim,
-    web, top, web, brim, with turns +90, -90, -90, +90 degrees, free at the
-    brims' edges.  In bending the top is compressed.  radius: inside corner
-    radius, as for lipped_channel (centre-line dimensions kept)."""
+    """A hat section (brim = 0: a channel standing on its flanges' tips).
+
+    Chain: brim, web, top, web, brim, with turns +90, -90, -90, +90 degrees,
+    free at the brims' edges.  In bending the top is compressed.
+
+    Parameters
+    ----------
+    top, web, brim : float
+        Centre-line dimensions.
+    t : float
+        Wall thickness.
+    E, nu : float
+        Young's modulus and Poisson's ratio of every plate.
+    load : str or dict, optional
+        The relative pre-buckling stress (see the module's docstring).
+    radius : float, optional
+        Inside radius of every corner (0: sharp).  As for `lipped_channel`.
+
+    Returns
+    -------
+    Section
+    """
     if brim:
         return _chain_or_rounded([brim, web, top, web, brim], [90.0, -90.0, -90.0, 90.0], 0.0, t, E, nu,
                                  load, radius)
@@ -197,10 +248,29 @@ def hat(top, web, brim, t, E, nu, load="compression", radius=0.0):
 
 
 def zed(web, flange, lip, t, E, nu, load="compression", radius=0.0):
-    """A lipped zed (lip = 0: a plain zed): lip, flange, web, flange, lip, with
-    turns +90, +90, -90, -90 degrees; the flanges point to opposite sides and
-    the lips towards the web's middle.  radius: inside corner radius, as for
-    lipped_channel (centre-line dimensions kept)."""
+    """A lipped zed (lip = 0: a plain zed).
+
+    Chain: lip, flange, web, flange, lip, with turns +90, +90, -90, -90
+    degrees; the flanges point to opposite sides and the lips towards the web's
+    middle.
+
+    Parameters
+    ----------
+    web, flange, lip : float
+        Centre-line dimensions.
+    t : float
+        Wall thickness.
+    E, nu : float
+        Young's modulus and Poisson's ratio of every plate.
+    load : str or dict, optional
+        The relative pre-buckling stress (see the module's docstring).
+    radius : float, optional
+        Inside radius of every corner (0: sharp).  As for `lipped_channel`.
+
+    Returns
+    -------
+    Section
+    """
     if lip:
         return _chain_or_rounded([lip, flange, web, flange, lip], [90.0, 90.0, -90.0, -90.0], 90.0, t, E, nu,
                                  load, radius)
@@ -217,9 +287,26 @@ def _plate_stress(load):
 
 
 def plate(b, t, E, nu, edges=("simple", "simple"), load="compression", steps=None):
-    """A single plate of width b with the given edge conditions (start, end).
-    "compression": 1 across; "bending": in-plane bending, 1 at the start edge,
-    -1 at the end edge."""
+    """A single plate.
+
+    Parameters
+    ----------
+    b, t : float
+        Width and thickness.
+    E, nu : float
+        Young's modulus and Poisson's ratio.
+    edges : (str, str), optional
+        Edge conditions at the start and end edges.
+    load : str, optional
+        ``"compression"``: 1 across; ``"bending"``: in-plane bending, 1 at the
+        start edge, -1 at the end edge.
+    steps : int, optional
+        As for `Plate`.
+
+    Returns
+    -------
+    Section
+    """
     start, end = edges
     return Section([Plate(b, t, stress=_plate_stress(load), steps=steps)], [], start=start,
                    end=end, E=E, nu=nu)
@@ -227,9 +314,27 @@ def plate(b, t, E, nu, edges=("simple", "simple"), load="compression", steps=Non
 
 def cylinder_panel(R, t, angle, E, nu, edges=("simple", "simple"), load="compression",
                    steps=None):
-    """A cylindrical panel of radius R (positive) spanning `angle` degrees of
-    arc (width R * angle in radians), edges (start, end).  Loads as for
-    plate()."""
+    """A cylindrical panel.
+
+    Parameters
+    ----------
+    R : float
+        Radius (positive).
+    t : float
+        Thickness.
+    angle : float
+        The arc spanned, degrees (width R * angle in radians).
+    E, nu : float
+        Young's modulus and Poisson's ratio.
+    edges : (str, str), optional
+        Edge conditions at the start and end edges.
+    load : str, optional
+        As for `plate`.
+
+    Returns
+    -------
+    Section
+    """
     start, end = edges
     width = R * math.radians(angle)
     return Section([Plate(width, t, stress=_plate_stress(load), radius=R, steps=steps)], [],
@@ -237,23 +342,41 @@ def cylinder_panel(R, t, angle, E, nu, edges=("simple", "simple"), load="compres
 
 
 def i_section(depth, width, tw, tf, E, nu, load="compression", radius=0.0):
-    """An I (or H) section: web of depth `depth` between the flanges' centre
-    lines and thickness tw, flanges `width` wide and tf thick, every plate
-    free at its tip.  Nodes: 0 (0, 0) and 1 (0, depth) the web's ends, 2 and
-    3 the bottom flange's tips (-width/2, 0) and (width/2, 0), 4 and 5 the
-    top flange's; plates: the web 0-1, then the half flanges 0-2, 0-3, 1-4,
-    1-5.  "bending" compresses the top flange.
+    """An I (or H) section, every plate free at its tip.
 
-    radius: inside radius of the web-to-flange corners (0: sharp).  depth
-    and width stay centre-line dimensions.  A centre line cannot turn both
-    ways at a T, so each end of the web forks into two quarter arcs of
-    centre-line radius rc = radius + t/2 (t the thinner of tw and tf, whose
-    thickness they take), tangent to the web and to the half flanges, which
-    then start rc from the web's centre line: the flange's middle 2 rc is
-    carried by the arcs.  Nodes then: 0 (0, rc) and 1 (0, depth - rc) the
-    web's ends, 2 to 5 the flange tips as above, 6 (-rc, 0), 7 (rc, 0),
-    8 (-rc, depth), 9 (rc, depth) the flanges' inner ends; plates: the web
-    0-1, the half flanges 6-2, 7-3, 8-4, 9-5, the arcs 0-6, 0-7, 1-8, 1-9."""
+    Nodes: 0 (0, 0) and 1 (0, depth) the web's ends, 2 and 3 the bottom
+    flange's tips (-width/2, 0) and (width/2, 0), 4 and 5 the top flange's;
+    plates: the web 0-1, then the half flanges 0-2, 0-3, 1-4, 1-5.
+    ``"bending"`` compresses the top flange.
+
+    Parameters
+    ----------
+    depth : float
+        The web's depth between the flanges' centre lines.
+    width : float
+        The flanges' width.
+    tw, tf : float
+        Web and flange thicknesses.
+    E, nu : float
+        Young's modulus and Poisson's ratio of every plate.
+    load : str or dict, optional
+        The relative pre-buckling stress (see the module's docstring).
+    radius : float, optional
+        Inside radius of the web-to-flange corners (0: sharp); depth and width
+        stay centre-line dimensions.   A centre line cannot turn both ways at a
+        T, so each end of the web forks into two quarter arcs of centre-line
+        radius rc = radius + t/2 (t the thinner of web and flange, whose
+        thickness they take), tangent to the web and to the half flanges, which
+        then start rc from the web's centre line: the flange's middle 2 rc is
+        carried by the arcs.   Nodes then: 0 (0, rc) and 1 (0, depth - rc) the
+        web's ends, 2 to 5 the flange tips as above, 6 (-rc, 0), 7 (rc, 0), 8
+        (-rc, depth), 9 (rc, depth) the flanges' inner ends; plates: the web
+        0-1, the half flanges 6-2, 7-3, 8-4, 9-5, the arcs 0-6, 0-7, 1-8, 1-9.
+
+    Returns
+    -------
+    Section
+    """
     h, b = float(depth), float(width) / 2.0
     r = float(radius)
     if not (math.isfinite(r) and r >= 0.0):
@@ -276,26 +399,60 @@ def i_section(depth, width, tw, tf, E, nu, load="compression", radius=0.0):
 
 
 def tee(depth, width, tw, tf, E, nu, load="compression"):
-    """A T section: flange `width` wide and tf thick on top, web hanging
-    `depth` from the flange's centre line to its tip.  Nodes: 0 (0, 0) the
-    web's tip, 1 (0, depth) the junction, 2 (-width/2, depth) and 3
-    (width/2, depth) the flange's tips; plates: the web 1-0, the half flanges
-    1-2 and 1-3.  "bending" compresses the flange."""
+    """A T section: a flange on top, the web hanging from it.
+
+    Nodes: 0 (0, 0) the web's tip, 1 (0, depth) the junction, 2 (-width/2,
+    depth) and 3 (width/2, depth) the flange's tips; plates: the web 1-0, the
+    half flanges 1-2 and 1-3.  ``"bending"`` compresses the flange.
+
+    Parameters
+    ----------
+    depth : float
+        From the flange's centre line to the web's tip.
+    width : float
+        The flange's width.
+    tw, tf : float
+        Web and flange thicknesses.
+    E, nu : float
+        Young's modulus and Poisson's ratio of every plate.
+    load : str or dict, optional
+        The relative pre-buckling stress (see the module's docstring).
+
+    Returns
+    -------
+    Section
+    """
     h, b = float(depth), float(width) / 2.0
     return Section.from_nodes([(0.0, 0.0), (0.0, h), (-b, h), (b, h)],
                               [(1, 0, tw), (1, 2, tf), (1, 3, tf)], E=E, nu=nu, load=load)
 
 
 def angle(width, height, t, E, nu, load="compression", radius=0.0):
-    """An angle: a horizontal leg `width` long and a vertical leg `height`
-    long meeting at the corner (0, 0), both of thickness t, free at their
-    tips.  Nodes: 0 (width, 0), 1 (0, 0), 2 (0, height); a chain.
+    """An angle: a horizontal and a vertical leg meeting at the corner (0, 0),
+    free at their tips.
 
-    radius: inside radius of the corner (0: sharp).  The legs' lengths stay
-    measured on the centre lines from the sharp corner (0, 0); the corner
-    becomes an arc of centre-line radius radius + t/2 tangent to both legs,
-    from (radius + t/2, 0) to (0, radius + t/2): nodes 0 (width, 0), 1 and
-    2 the arc's ends, 3 (0, height)."""
+    Nodes: 0 (width, 0), 1 (0, 0), 2 (0, height); a chain.
+
+    Parameters
+    ----------
+    width, height : float
+        The legs' lengths, on the centre lines from the sharp corner.
+    t : float
+        Thickness.
+    E, nu : float
+        Young's modulus and Poisson's ratio of every plate.
+    load : str or dict, optional
+        The relative pre-buckling stress (see the module's docstring).
+    radius : float, optional
+        Inside radius of every corner (0: sharp).  The corner becomes an arc of
+        centre-line radius radius + t/2 tangent to both legs, from (radius +
+        t/2, 0) to (0, radius + t/2): nodes 0 (width, 0), 1 and 2 the arc's
+        ends, 3 (0, height).
+
+    Returns
+    -------
+    Section
+    """
     if radius != 0:
         return _rounded([(float(width), 0.0), (0.0, 0.0), (0.0, float(height))], [t, t], radius, E, nu, load)
     return Section.from_nodes([(float(width), 0.0), (0.0, 0.0), (0.0, float(height))],
@@ -303,27 +460,59 @@ def angle(width, height, t, E, nu, load="compression", radius=0.0):
 
 
 def cruciform(arm, t, E, nu, load="compression"):
-    """A cruciform: four arms `arm` long from the centre (0, 0), thickness t,
-    free at their tips.  Nodes: 0 the centre, 1 to 4 the tips to the right,
-    top, left and bottom; plates 0-1, 0-2, 0-3, 0-4."""
+    """A cruciform: four arms from the centre (0, 0), free at their tips.
+
+    Nodes: 0 the centre, 1 to 4 the tips to the right, top, left and bottom;
+    plates 0-1, 0-2, 0-3, 0-4.
+
+    Parameters
+    ----------
+    arm : float
+        Each arm's length.
+    t : float
+        Thickness.
+    E, nu : float
+        Young's modulus and Poisson's ratio of every plate.
+    load : str or dict, optional
+        The relative pre-buckling stress (see the module's docstring).
+
+    Returns
+    -------
+    Section
+    """
     b = float(arm)
     return Section.from_nodes([(0.0, 0.0), (b, 0.0), (0.0, b), (-b, 0.0), (0.0, -b)],
                               [(0, k, t) for k in range(1, 5)], E=E, nu=nu, load=load)
 
 
 def rhs(width, depth, t_top, t_bottom, t_sides, E, nu, load="compression", radius=0.0):
-    """A rectangular hollow section, the whole closed tube (no symmetry
-    assumed): flanges `width` and webs `depth` between the walls' centre
-    lines.  Nodes: the corners 0 (0, 0), 1 (width, 0), 2 (width, depth), 3
-    (0, depth); plates: the bottom flange 0-1, the right web 1-2, the top
-    flange 2-3, the left web 3-0.  "bending" compresses the top flange.
+    """A rectangular hollow section, the whole closed tube (no symmetry assumed).
 
-    radius: inside radius of the four corners (0: sharp).  width and depth
-    stay centre-line dimensions between the sharp corners' points; each
-    corner becomes an arc of centre-line radius radius + t/2 (t the thinner
-    of the two walls it joins, whose thickness it takes) tangent to both
-    walls.  Nodes then: each wall's two ends in the order bottom, right, top,
-    left, from (radius + t/2, 0); plates: each wall, then the arc after it."""
+    Nodes: the corners 0 (0, 0), 1 (width, 0), 2 (width, depth), 3 (0,
+    depth); plates: the bottom flange 0-1, the right web 1-2, the top flange
+    2-3, the left web 3-0.  ``"bending"`` compresses the top flange.
+
+    Parameters
+    ----------
+    width, depth : float
+        Flanges and webs, between the walls' centre lines.
+    t_top, t_bottom, t_sides : float
+        Wall thicknesses.
+    E, nu : float
+        Young's modulus and Poisson's ratio of every plate.
+    load : str or dict, optional
+        The relative pre-buckling stress (see the module's docstring).
+    radius : float, optional
+        Inside radius of every corner (0: sharp).  Each corner becomes an arc
+        of centre-line radius radius + t/2 (t the thinner of the two walls it
+        joins, whose thickness it takes) tangent to both walls.   Nodes then:
+        each wall's two ends in the order bottom, right, top, left, from
+        (radius + t/2, 0); plates: each wall, then the arc after it.
+
+    Returns
+    -------
+    Section
+    """
     b, h = float(width), float(depth)
     if radius != 0:
         return _rounded([(0.0, 0.0), (b, 0.0), (b, h), (0.0, h)], [t_bottom, t_sides, t_top, t_sides],
@@ -334,12 +523,30 @@ def rhs(width, depth, t_top, t_bottom, t_sides, E, nu, load="compression", radiu
 
 
 def multicell(widths, depth, t, E, nu, load="compression"):
-    """Closed cells side by side: cell k is widths[k] wide, every cell
-    `depth` deep (centre lines), every wall t thick.  Nodes: the bottom
-    corners 0 to n from left to right (x = 0 at the left), then the top
-    corners n+1 to 2n+1; plates: the bottom flange's pieces, the top
-    flange's pieces, then the webs from left to right, each from bottom to
-    top."""
+    """Closed cells side by side.
+
+    Nodes: the bottom corners 0 to n from left to right (x = 0 at the left),
+    then the top corners n+1 to 2n+1; plates: the
+    bottom flange's pieces, the top flange's pieces, then the webs from left to
+    right, each from bottom to top.
+
+    Parameters
+    ----------
+    widths : sequence of float
+        Cell k is ``widths[k]`` wide (centre lines).
+    depth : float
+        Every cell's depth (centre lines).
+    t : float
+        Every wall's thickness.
+    E, nu : float
+        Young's modulus and Poisson's ratio of every plate.
+    load : str or dict, optional
+        The relative pre-buckling stress (see the module's docstring).
+
+    Returns
+    -------
+    Section
+    """
     if isinstance(widths, (int, float)) or not len(widths):
         raise ValueError(f"widths = {widths!r} must be a sequence of cell widths")
     xs = [0.0]
