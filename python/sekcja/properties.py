@@ -331,12 +331,28 @@ def _lines(section, heading=0.0):
 
 
 def properties(section, heading=0.0) -> Properties:
-    """The thin-walled centre-line properties of `section` (a Section).
+    """The thin-walled centre-line properties of a section.
 
-    A section with nodes (Section.from_nodes, the ready-made sections) is
-    taken where its nodes are; a chain of widths and angles starts at the
-    origin with its first plate heading `heading` degrees from +x,
-    counter-clockwise.  See the module's docstring for what is computed."""
+    Parameters
+    ----------
+    section : Section
+        A section with nodes (`Section.from_nodes`, the ready-made sections) is
+        taken where its nodes are; a chain of widths and angles starts at the
+        origin.
+    heading : float, optional
+        For a chain: the first plate's direction, degrees counter-clockwise
+        from +x.
+
+    Returns
+    -------
+    Properties
+        See the module's docstring for what is computed.
+
+    Raises
+    ------
+    ValueError
+        When `section` is no Section.
+    """
     from .section import Section
     if not isinstance(section, Section):
         raise ValueError(f"section = {section!r} must be a Section")

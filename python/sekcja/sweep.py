@@ -190,6 +190,8 @@ def _design_columns(df, stress_unit):
 def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, stress_unit=1.0, **fixed):
     """Analyses every row of `rows` and returns one table of inputs and results.
 
+    Parameters
+    ----------
     rows
         a pandas DataFrame or a list of dicts holding analyse()'s arguments A,
         B, L, H, E, NI, SIGY.  A value a row lacks (absent, None or NaN) is
@@ -207,9 +209,16 @@ def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, st
     stress_unit
         1 MPa in the rows' stress unit (1 for N and mm, 1e6 for N and m): it
         tells steel rows from others for M_en1993 and nothing else.
+    **fixed
+        values of the analysis arguments for the rows that lack them.
 
-    Returns a DataFrame with the index of `rows` (0, 1, ... for a list), the
-    input columns (each argument as analysed, fixed values filled in) and:
+    Returns
+    -------
+    pandas.DataFrame
+        With the index of `rows` (0, 1, ... for a list), the input columns
+        (each argument as analysed, fixed values filled in) and the columns
+        below.
+
 
     =======================  ====================================================
     status                   0 complete, 1 stopped, 2 invalid row (not analysed)
@@ -242,8 +251,13 @@ def sweep(rows, *, workers=None, client=None, progress=None, chunk_size=1000, st
     range) gets status 2 and the error text in ``stop``; it never stops the
     sweep.  A missing value (None, NaN, pd.NA) takes the fixed value, in a
     DataFrame as in a list of dicts.
-    Raises ValueError when no row and no fixed value gives one of the
-    arguments, TypeError for a fixed value that is no argument.
+
+    Raises
+    ------
+    ValueError
+        When no row and no fixed value gives one of the arguments.
+    TypeError
+        For a fixed value that is no argument.
     """
     import pandas as pd
 
