@@ -499,9 +499,51 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
             return x - d >= lo && x + d <= hi && below(x - d, &cuts) == target - 1 && below(x + d, &cuts) >= target;
         };
         falsi_refine(fz, b, a.DOKL, found, root, &stats);
-        if (!(stats.converged && counted_root(root)) &&
-            !(illinois_refine(fz, b, a.DOKL, root) && counted_root(root))) {
-            // Where both refinements stall, the count narrows the bracket.
+        bool refined = stats.converged;
+        if (!refined) refined = illinois_refine(fz, b, a.DOKL, root);
+        if (refined && !counted_root(root)) {
+            // The determinant's zero, where rounding blurs it (a chain of
+            // many plates and strips), may stand a hair off the count's
+            // step.  The count to either side of a window about it, widened
+            // up to a millionth of the root: where it changes across the
+            // window, the refined root stands to that accuracy; where it
+            // does not, the window's ends narrow the bracket for the
+            // count's bisection.
+            refined = false;
+            const double d = std::max(1.0E-9 * std::fabs(root), static_cast<double>(a.DOKL));
+            bool down = false, up = false;  // the count below the step at the window's lower end; above at its upper
+            for (double w = 8.0 * d; w <= std::max(1.0E-6 * std::fabs(root), 8.0 * d); w *= 8.0) {
+                const double x0 = root - w, x1 = root + w;
+                if (!down) {
+                    if (!(x0 > lo)) {
+                        down = true;
+                    } else if (below(x0, &cuts) < target) {
+                        down = true;
+                        lo = x0;
+                    } else {
+                        up = true;  // the step lies further down, below x1 too
+                        hi = std::min(hi, x1);
+                    }
+                }
+                if (!up) {
+                    if (!(x1 < hi)) {
+                        up = true;
+                    } else if (below(x1, &cuts) >= target) {
+                        up = true;
+                        hi = x1;
+                    } else {
+                        down = true;  // further up, above x0 too
+                        lo = std::max(lo, x0);
+                    }
+                }
+                if (down && up) {
+                    refined = true;  // the count steps within the window
+                    break;
+                }
+            }
+        }
+        if (!refined) {
+            // Where the refinements stall, the count narrows the bracket.
             while (!too_narrow(lo, hi)) {
                 const double x = 0.5 * (lo + hi);
                 (below(x, &cuts) >= target ? hi : lo) = x;
@@ -658,6 +700,8 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
         const StripCut& cut = cuts[static_cast<std::size_t>(p)];
         const int total = a.KR[p] * cut.sub;
         const double b = a.BP[p], h = a.HP[p];
+        Matrix8 P;
+        if (a.SIG1[p] == a.SIG2[p]) certified_transfer(a, p, X, cut.sub, 0, 1, P);
         for (std::size_t s = 0; s < ks.size(); ++s) {
             double f[4];
             for (int i = 0; i < 4; ++i) {
@@ -669,9 +713,9 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
             double z[8] = {e[s][0], e[s][1], f[1] / h, f[0] / h, e[s][2], e[s][3] * b, -f[3] / (h * h), f[2] / h};
             // Through the sub-strip's Runge-Kutta steps, kept at the march's points.
             const int f0 = static_cast<int>(s) * cut.per, f1 = std::min(total, f0 + cut.per);
-            const bool uniform = a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p];  // every step's matrix alike
-            Matrix8 P;
-            if (uniform) certified_transfer(a, p, X, cut.sub, 0, 1, P);
+            // Under a uniform stress every step's matrix is alike, flat or
+            // curved (see certified_strips): one step's, formed once per plate.
+            const bool uniform = a.SIG1[p] == a.SIG2[p];
             for (int k = f0;; ++k) {
                 if (k == f1) {
                     // The end edge's displacements as the stiffness solved them.
