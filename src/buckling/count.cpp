@@ -8,7 +8,13 @@
 
 namespace sekcja {
 
-Inertia ldlt_eliminate(double* A, int n, int m) {
+namespace {
+
+// The elimination, with the order fixed at compile time where N > 0 (the
+// 12 unknowns of two strips joined, met at every strip of every count).
+template <int N>
+Inertia ldlt_body(double* A, int n_any, int m) {
+    const int n = N > 0 ? N : n_any;
     const auto at = [A, n](int i, int j) -> double& { return A[i * n + j]; };
     const auto swap_sym = [&](int i, int j) {  // exchange unknowns i and j
         if (i == j) return;
@@ -111,6 +117,10 @@ Inertia ldlt_eliminate(double* A, int n, int m) {
     }
     return in;
 }
+
+}  // namespace
+
+Inertia ldlt_eliminate(double* A, int n, int m) { return n == 12 ? ldlt_body<12>(A, n, m) : ldlt_body<0>(A, n, m); }
 
 Connectivity chain_connectivity(const Analysis& a) {
     Connectivity c;
