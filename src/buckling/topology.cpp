@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "buckling/characteristic.hpp"
@@ -262,6 +263,14 @@ double limit_of(const Analysis& a, const Bases& k) {
     return lim;
 }
 
+// Plates p and q alike in every datum their strips are formed from.
+bool alike(const Analysis& a, int p, int q) {
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    return same(a.BP[p], a.BP[q]) && same(a.HP[p], a.HP[q]) && a.KR[p] == a.KR[q] && same(a.ETA1[p], a.ETA1[q]) &&
+           same(a.ETA2[p], a.ETA2[q]) && same(a.SIG1[p], a.SIG1[q]) && same(a.SIG2[p], a.SIG2[q]) &&
+           same(a.R[p], a.R[q]) && same(a.ABD[p], a.ABD[q]) && same(a.ABDI[p], a.ABDI[q]) && same(a.N0[p], a.N0[q]);
+}
+
 TopologyValue value_with(const Analysis& a, const Connectivity& c, const Bases& k,
                          const std::vector<StripCut>& cuts, double X) {
     TopologyValue v;
@@ -271,13 +280,41 @@ TopologyValue value_with(const Analysis& a, const Connectivity& c, const Bases& 
     double log_abs = 0.0;
     v.guaranteed = true;
     std::vector<Strip> Ks;
+    // A plate alike in every datum to one condensed before (the corners of a
+    // rounded section, its flanges and lips) condenses alike: its strips'
+    // inertia and pivots, and its edge stiffness, are taken over.
+    struct Condensed {
+        int plate;
+        int below, sign;
+        std::vector<double> logs;  // each join's, in order
+        Matrix8 K;
+    };
+    std::vector<Condensed> done;
     for (const PlateLink& l : c.plates) {
         const int p = l.plate;
         const StripCut& cut = cuts[static_cast<std::size_t>(p)];
         if (cut.sub < 1) return v;
+        const Condensed* twin = nullptr;
+        for (const Condensed& d : done)
+            if (alike(a, d.plate, p) && cuts[static_cast<std::size_t>(d.plate)].sub == cut.sub &&
+                cuts[static_cast<std::size_t>(d.plate)].per == cut.per) {
+                twin = &d;
+                break;
+            }
+        if (twin) {
+            v.below += twin->below;
+            sign *= twin->sign;
+            for (double g : twin->logs) log_abs += g;
+            add_plate(nl, l, twin->K, KN);
+            continue;
+        }
         if (!cut_holds(k[static_cast<std::size_t>(p)], cut, X)) v.guaranteed = false;
         if (!certified_strips(a, p, X, cut, Ks)) return v;
-        Matrix8 K;
+        Condensed d;
+        d.plate = p;
+        d.below = 0;
+        d.sign = 1;
+        Matrix8& K = d.K;
         std::copy(&Ks[0].K[0][0], &Ks[0].K[0][0] + 64, &K[0][0]);
         for (std::size_t s = 1; s < Ks.size(); ++s) {
             double M[12][12];
@@ -285,11 +322,15 @@ TopologyValue value_with(const Analysis& a, const Connectivity& c, const Bases& 
             const Inertia in = ldlt_eliminate(&M[0][0], 12, 4);
             v.below += in.negative;
             sign *= in.det_sign;
-            log_abs += pivot_log(&M[0][0], 12, 4);
+            d.below += in.negative;
+            d.sign *= in.det_sign;
+            d.logs.push_back(pivot_log(&M[0][0], 12, 4));
+            log_abs += d.logs.back();
             for (int i = 0; i < 8; ++i)
                 for (int j = 0; j < 8; ++j) K[i][j] = M[4 + i][4 + j];
         }
         add_plate(nl, l, K, KN);
+        done.push_back(std::move(d));
     }
     const Inertia in = ldlt_eliminate(KN.data(), nl.dofs, nl.dofs);
     v.below += in.negative;
