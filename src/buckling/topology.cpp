@@ -604,10 +604,20 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
     const std::vector<StripCut> cuts = topology_cuts(a, X);
     // Sub-strip stiffnesses of every plate (index 1..NR).
     std::vector<std::vector<Strip>> Ks(static_cast<std::size_t>(a.NR) + 1);
-    for (const PlateLink& l : c.plates) {
-        const StripCut& cut = cuts[static_cast<std::size_t>(l.plate)];
-        if (cut.sub < 1 || !certified_strips(a, l.plate, X, cut, Ks[static_cast<std::size_t>(l.plate)]))
-            throw Stop(stops::kZeroMode);
+    for (std::size_t i = 0; i < c.plates.size(); ++i) {
+        const int p = c.plates[i].plate;
+        const StripCut& cut = cuts[static_cast<std::size_t>(p)];
+        if (cut.sub < 1) throw Stop(stops::kZeroMode);
+        bool copied = false;  // from a plate alike in every datum (see value_with)
+        for (std::size_t j = 0; j < i && !copied; ++j) {
+            const int q = c.plates[j].plate;
+            const StripCut& other = cuts[static_cast<std::size_t>(q)];
+            if (q != p && alike(a, q, p) && other.sub == cut.sub && other.per == cut.per) {
+                Ks[static_cast<std::size_t>(p)] = Ks[static_cast<std::size_t>(q)];
+                copied = true;
+            }
+        }
+        if (!copied && !certified_strips(a, p, X, cut, Ks[static_cast<std::size_t>(p)])) throw Stop(stops::kZeroMode);
     }
     // The displacements of every edge: the nodes' (nodal axes) and each
     // plate's edges 0..m (its own axes, u, v, w, theta).
