@@ -174,3 +174,17 @@ def test_counts_agree_with_the_lowest_roots(make, L, n, double):
     assert (loads[1] == pytest.approx(loads[0], rel=1e-9)) == double
     if not double:
         assert sekcja.count_below(s, L, load_parameter=loads[0] * (1 + 1e-6)) == 1
+
+
+@pytest.mark.parametrize("load", ["compression", "bending-y"])
+@pytest.mark.parametrize("L", [60, 400])
+def test_flange_halves_differing_in_thickness_alone_keep_their_own_stiffness(load, L):
+    # The halves are alike in every datum but their thickness, so the count
+    # may take neither's stiffness for the other's: listed in either order,
+    # the tee buckles alike.
+    nodes = [(0.0, 0.0), (0.0, 80.0), (-40.0, 80.0), (40.0, 80.0)]
+    halves = [(1, 2, 2.0), (1, 3, 3.0)]
+    a = sekcja.buckle(Section.from_nodes(nodes, [(1, 0, 1.5)] + halves, E=E, nu=NU, load=load), L)
+    b = sekcja.buckle(Section.from_nodes(nodes, [(1, 0, 1.5)] + halves[::-1], E=E, nu=NU, load=load), L)
+    assert a.ok and b.ok
+    assert b.load_parameter == pytest.approx(a.load_parameter, rel=1e-9)

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "buckling/characteristic.hpp"
 
 namespace sekcja {
 
-Inertia ldlt_eliminate(double* A, int n, int m) {
+namespace {
+
+// The elimination, with the order fixed at compile time where N > 0 (the
+// 12 unknowns of two strips joined, met at every strip of every count).
+template <int N>
+Inertia ldlt_body(double* A, int n_any, int m) {
+    const int n = N > 0 ? N : n_any;
     const auto at = [A, n](int i, int j) -> double& { return A[i * n + j]; };
     const auto swap_sym = [&](int i, int j) {  // exchange unknowns i and j
         if (i == j) return;
@@ -16,6 +23,9 @@ Inertia ldlt_eliminate(double* A, int n, int m) {
     };
     const double alpha = (1.0 + std::sqrt(17.0)) / 8.0;
     Inertia in;
+    int small[64];
+    std::vector<int> large(n > 64 ? static_cast<std::size_t>(n) : 0);
+    int* const cols = n > 64 ? large.data() : small;
     int k = 0;
     while (k < m) {
         // Bunch-Kaufman choice of a 1 x 1 or 2 x 2 pivot among unknowns k..m-1.
@@ -52,10 +62,22 @@ Inertia ldlt_eliminate(double* A, int n, int m) {
                 ++in.negative;
                 in.det_sign = -in.det_sign;
             }
+            // Only the columns where row k has an entry change (a banded
+            // chain's stiffness has few).
+            int nc = 0;
+            for (int j = k + 1; j < n; ++j)
+                if (at(k, j) != 0.0) cols[nc++] = j;
             for (int i = k + 1; i < n; ++i) {
                 const double f = at(i, k) / d;
                 if (f == 0.0) continue;
-                for (int j = k + 1; j < n; ++j) at(i, j) -= f * at(k, j);
+                if (!std::isfinite(f)) {
+                    for (int j = k + 1; j < n; ++j) at(i, j) -= f * at(k, j);
+                    continue;
+                }
+                for (int q = 0; q < nc; ++q) {
+                    const int j = cols[q];
+                    at(i, j) -= f * at(k, j);
+                }
             }
             for (int i = k + 1; i < n; ++i) at(i, k) = at(k, i) = 0.0;
             k += 1;
@@ -72,11 +94,21 @@ Inertia ldlt_eliminate(double* A, int n, int m) {
                 in.det_sign = 0;
             }
             if (det != 0.0) {
+                int nc = 0;
+                for (int j = k + 2; j < n; ++j)
+                    if (at(k, j) != 0.0 || at(k + 1, j) != 0.0) cols[nc++] = j;
                 for (int i = k + 2; i < n; ++i) {
                     // row i times D^-1
                     const double x = at(i, k), y = at(i, k + 1);
                     const double f0 = (c * x - b * y) / det, f1 = (a * y - b * x) / det;
-                    for (int j = k + 2; j < n; ++j) at(i, j) -= f0 * at(k, j) + f1 * at(k + 1, j);
+                    if (!std::isfinite(f0) || !std::isfinite(f1)) {
+                        for (int j = k + 2; j < n; ++j) at(i, j) -= f0 * at(k, j) + f1 * at(k + 1, j);
+                        continue;
+                    }
+                    for (int q = 0; q < nc; ++q) {
+                        const int j = cols[q];
+                        at(i, j) -= f0 * at(k, j) + f1 * at(k + 1, j);
+                    }
                 }
             }
             for (int i = k + 2; i < n; ++i) at(i, k) = at(k, i) = at(i, k + 1) = at(k + 1, i) = 0.0;
@@ -85,6 +117,10 @@ Inertia ldlt_eliminate(double* A, int n, int m) {
     }
     return in;
 }
+
+}  // namespace
+
+Inertia ldlt_eliminate(double* A, int n, int m) { return n == 12 ? ldlt_body<12>(A, n, m) : ldlt_body<0>(A, n, m); }
 
 Connectivity chain_connectivity(const Analysis& a) {
     Connectivity c;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "buckling/characteristic.hpp"
@@ -262,6 +263,14 @@ double limit_of(const Analysis& a, const Bases& k) {
     return lim;
 }
 
+// Plates p and q alike in every datum their strips are formed from.
+bool alike(const Analysis& a, int p, int q) {
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    return same(a.BP[p], a.BP[q]) && same(a.HP[p], a.HP[q]) && a.KR[p] == a.KR[q] && same(a.ETA1[p], a.ETA1[q]) &&
+           same(a.ETA2[p], a.ETA2[q]) && same(a.SIG1[p], a.SIG1[q]) && same(a.SIG2[p], a.SIG2[q]) &&
+           same(a.R[p], a.R[q]) && same(a.ABD[p], a.ABD[q]) && same(a.ABDI[p], a.ABDI[q]) && same(a.N0[p], a.N0[q]);
+}
+
 TopologyValue value_with(const Analysis& a, const Connectivity& c, const Bases& k,
                          const std::vector<StripCut>& cuts, double X) {
     TopologyValue v;
@@ -271,13 +280,41 @@ TopologyValue value_with(const Analysis& a, const Connectivity& c, const Bases& 
     double log_abs = 0.0;
     v.guaranteed = true;
     std::vector<Strip> Ks;
+    // A plate alike in every datum to one condensed before (the corners of a
+    // rounded section, its flanges and lips) condenses alike: its strips'
+    // inertia and pivots, and its edge stiffness, are taken over.
+    struct Condensed {
+        int plate;
+        int below, sign;
+        std::vector<double> logs;  // each join's, in order
+        Matrix8 K;
+    };
+    std::vector<Condensed> done;
     for (const PlateLink& l : c.plates) {
         const int p = l.plate;
         const StripCut& cut = cuts[static_cast<std::size_t>(p)];
         if (cut.sub < 1) return v;
+        const Condensed* twin = nullptr;
+        for (const Condensed& d : done)
+            if (alike(a, d.plate, p) && cuts[static_cast<std::size_t>(d.plate)].sub == cut.sub &&
+                cuts[static_cast<std::size_t>(d.plate)].per == cut.per) {
+                twin = &d;
+                break;
+            }
+        if (twin) {
+            v.below += twin->below;
+            sign *= twin->sign;
+            for (double g : twin->logs) log_abs += g;
+            add_plate(nl, l, twin->K, KN);
+            continue;
+        }
         if (!cut_holds(k[static_cast<std::size_t>(p)], cut, X)) v.guaranteed = false;
         if (!certified_strips(a, p, X, cut, Ks)) return v;
-        Matrix8 K;
+        Condensed d;
+        d.plate = p;
+        d.below = 0;
+        d.sign = 1;
+        Matrix8& K = d.K;
         std::copy(&Ks[0].K[0][0], &Ks[0].K[0][0] + 64, &K[0][0]);
         for (std::size_t s = 1; s < Ks.size(); ++s) {
             double M[12][12];
@@ -285,11 +322,15 @@ TopologyValue value_with(const Analysis& a, const Connectivity& c, const Bases& 
             const Inertia in = ldlt_eliminate(&M[0][0], 12, 4);
             v.below += in.negative;
             sign *= in.det_sign;
-            log_abs += pivot_log(&M[0][0], 12, 4);
+            d.below += in.negative;
+            d.sign *= in.det_sign;
+            d.logs.push_back(pivot_log(&M[0][0], 12, 4));
+            log_abs += d.logs.back();
             for (int i = 0; i < 8; ++i)
                 for (int j = 0; j < 8; ++j) K[i][j] = M[4 + i][4 + j];
         }
         add_plate(nl, l, K, KN);
+        done.push_back(std::move(d));
     }
     const Inertia in = ldlt_eliminate(KN.data(), nl.dofs, nl.dofs);
     v.below += in.negative;
@@ -499,9 +540,51 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
             return x - d >= lo && x + d <= hi && below(x - d, &cuts) == target - 1 && below(x + d, &cuts) >= target;
         };
         falsi_refine(fz, b, a.DOKL, found, root, &stats);
-        if (!(stats.converged && counted_root(root)) &&
-            !(illinois_refine(fz, b, a.DOKL, root) && counted_root(root))) {
-            // Where both refinements stall, the count narrows the bracket.
+        bool refined = stats.converged;
+        if (!refined) refined = illinois_refine(fz, b, a.DOKL, root);
+        if (refined && !counted_root(root)) {
+            // The determinant's zero, where rounding blurs it (a chain of
+            // many plates and strips), may stand a hair off the count's
+            // step.  The count to either side of a window about it, widened
+            // up to a millionth of the root: where it changes across the
+            // window, the refined root stands to that accuracy; where it
+            // does not, the window's ends narrow the bracket for the
+            // count's bisection.
+            refined = false;
+            const double d = std::max(1.0E-9 * std::fabs(root), static_cast<double>(a.DOKL));
+            bool down = false, up = false;  // the count below the step at the window's lower end; above at its upper
+            for (double w = 8.0 * d; w <= std::max(1.0E-6 * std::fabs(root), 8.0 * d); w *= 8.0) {
+                const double x0 = root - w, x1 = root + w;
+                if (!down) {
+                    if (!(x0 > lo)) {
+                        down = true;
+                    } else if (below(x0, &cuts) < target) {
+                        down = true;
+                        lo = x0;
+                    } else {
+                        up = true;  // the step lies further down, below x1 too
+                        hi = std::min(hi, x1);
+                    }
+                }
+                if (!up) {
+                    if (!(x1 < hi)) {
+                        up = true;
+                    } else if (below(x1, &cuts) >= target) {
+                        up = true;
+                        hi = x1;
+                    } else {
+                        down = true;  // further up, above x0 too
+                        lo = std::max(lo, x0);
+                    }
+                }
+                if (down && up) {
+                    refined = true;  // the count steps within the window
+                    break;
+                }
+            }
+        }
+        if (!refined) {
+            // Where the refinements stall, the count narrows the bracket.
             while (!too_narrow(lo, hi)) {
                 const double x = 0.5 * (lo + hi);
                 (below(x, &cuts) >= target ? hi : lo) = x;
@@ -521,10 +604,20 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
     const std::vector<StripCut> cuts = topology_cuts(a, X);
     // Sub-strip stiffnesses of every plate (index 1..NR).
     std::vector<std::vector<Strip>> Ks(static_cast<std::size_t>(a.NR) + 1);
-    for (const PlateLink& l : c.plates) {
-        const StripCut& cut = cuts[static_cast<std::size_t>(l.plate)];
-        if (cut.sub < 1 || !certified_strips(a, l.plate, X, cut, Ks[static_cast<std::size_t>(l.plate)]))
-            throw Stop(stops::kZeroMode);
+    for (std::size_t i = 0; i < c.plates.size(); ++i) {
+        const int p = c.plates[i].plate;
+        const StripCut& cut = cuts[static_cast<std::size_t>(p)];
+        if (cut.sub < 1) throw Stop(stops::kZeroMode);
+        bool copied = false;  // from a plate alike in every datum (see value_with)
+        for (std::size_t j = 0; j < i && !copied; ++j) {
+            const int q = c.plates[j].plate;
+            const StripCut& other = cuts[static_cast<std::size_t>(q)];
+            if (q != p && alike(a, q, p) && other.sub == cut.sub && other.per == cut.per) {
+                Ks[static_cast<std::size_t>(p)] = Ks[static_cast<std::size_t>(q)];
+                copied = true;
+            }
+        }
+        if (!copied && !certified_strips(a, p, X, cut, Ks[static_cast<std::size_t>(p)])) throw Stop(stops::kZeroMode);
     }
     // The displacements of every edge: the nodes' (nodal axes) and each
     // plate's edges 0..m (its own axes, u, v, w, theta).
@@ -658,6 +751,8 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
         const StripCut& cut = cuts[static_cast<std::size_t>(p)];
         const int total = a.KR[p] * cut.sub;
         const double b = a.BP[p], h = a.HP[p];
+        Matrix8 P;
+        if (a.SIG1[p] == a.SIG2[p]) certified_transfer(a, p, X, cut.sub, 0, 1, P);
         for (std::size_t s = 0; s < ks.size(); ++s) {
             double f[4];
             for (int i = 0; i < 4; ++i) {
@@ -669,9 +764,9 @@ void topology_mode(Analysis& a, const Connectivity& c, double X) {
             double z[8] = {e[s][0], e[s][1], f[1] / h, f[0] / h, e[s][2], e[s][3] * b, -f[3] / (h * h), f[2] / h};
             // Through the sub-strip's Runge-Kutta steps, kept at the march's points.
             const int f0 = static_cast<int>(s) * cut.per, f1 = std::min(total, f0 + cut.per);
-            const bool uniform = a.R[p] == 0.0f && a.SIG1[p] == a.SIG2[p];  // every step's matrix alike
-            Matrix8 P;
-            if (uniform) certified_transfer(a, p, X, cut.sub, 0, 1, P);
+            // Under a uniform stress every step's matrix is alike, flat or
+            // curved (see certified_strips): one step's, formed once per plate.
+            const bool uniform = a.SIG1[p] == a.SIG2[p];
             for (int k = f0;; ++k) {
                 if (k == f1) {
                     // The end edge's displacements as the stiffness solved them.
