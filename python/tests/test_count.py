@@ -295,3 +295,24 @@ def test_a_plate_buckles_below_the_singular_point_as_the_wide_column(L):
     r = sekcja.buckle(s, L)
     assert r.status == 0, r.stop
     assert r.load_parameter == pytest.approx((200 / L + L / 200) ** 2, rel=2e-4)
+
+
+# A channel of 200 mm far longer than its widest plate: from about 750 widths
+# its bending stiffness drowns in the rounding of the plates' membrane
+# stiffness, and the root came back 0.4 % to 21 % from Euler with status 0,
+# the count near it reading 0/0 or 1/0.  Where the count resolves the root
+# it is Euler's; where it cannot, the answer says it is not certified.
+@pytest.mark.parametrize("L, certified", [(6e4, True), (8e4, True), (1.5e5, False), (3e5, False)])
+def test_a_member_far_longer_than_its_plates_is_euler_or_not_certified(L, certified):
+    s = sekcja.sections.lipped_channel(200, 70, 20, 2, E, NU, radius=4)
+    r = sekcja.buckle(s, L)
+    if not certified:
+        assert (r.status, r.stop) == (1, "WYNIK NIEPOTWIERDZONY: BRAK ZLICZENIA OBCIAZEN KRYTYCZNYCH")
+        return
+    assert r.status == 0, r.stop
+    p = sekcja.properties(s)
+    euler = math.pi ** 2 * E * min(p.I1, p.I2) / (p.area * L ** 2)
+    assert r.critical_stress == pytest.approx(euler, rel=1e-3)
+    X = r.load_parameter
+    assert [sekcja.count_below(s, L, load_parameter=X * (1 + d), half_waves=r.half_waves)
+            for d in (-1e-3, 1e-3)] == [0, 1]

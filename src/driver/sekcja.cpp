@@ -496,6 +496,21 @@ bool at_singular_point(Analysis& a, const Connectivity& c, int M, double X) {
     return below >= 0 && above > below;
 }
 
+// Whether the count resolves the lowest root X of half-wave number M: none
+// above the window's start just below it, at least one just above, at a
+// relative distance of 1e-2 on either side.  Far past a few hundred widths of
+// its widest plate a member's bending stiffness drowns in the rounding of its
+// plates' membrane stiffness: the count there reads noise near the root (0/0
+// or 1/0 a per cent from it), and the root, up to a fifth off, is no answer.
+bool resolved(Analysis& a, const Connectivity& c, int M, double X) {
+    constexpr double d = 1.0E-2;
+    set_half_waves(a, M);
+    const int base = a.XPOCZ > 0.0f ? topology_count(a, c, a.XPOCZ) : 0;
+    const int below = topology_count(a, c, X * (1.0 - d));
+    const int above = topology_count(a, c, X * (1.0 + d));
+    return base >= 0 && below == base && above > below;
+}
+
 }  // namespace
 
 std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearch how,
@@ -598,6 +613,7 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
     // No root below the count's reach is no answer where the window goes on.
     if (a.MMIN == 0) throw Stop(cut_short ? stops::kUncounted : stops::kNoCriticalLoad);
     if (topology && at_singular_point(a, *topology, a.MMIN, a.PMIN)) throw Stop(stops::kSingularPoint);
+    if (topology && !resolved(a, *topology, a.MMIN, a.PMIN)) throw Stop(stops::kUncounted);
 
     a.M = a.MMIN;
     a.MMOD[1] = a.MMIN;
