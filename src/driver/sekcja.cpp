@@ -506,7 +506,9 @@ bool resolved(Analysis& a, const Connectivity& c, int M, double X) {
     constexpr double d = 1.0E-2;
     set_half_waves(a, M);
     const int base = a.XPOCZ > 0.0f ? topology_count(a, c, a.XPOCZ) : 0;
-    const int below = topology_count(a, c, X * (1.0 - d));
+    // (not below the window's start, where the count is the base itself)
+    const double under = std::max(X * (1.0 - d), static_cast<double>(a.XPOCZ));
+    const int below = under > static_cast<double>(a.XPOCZ) ? topology_count(a, c, under) : base;
     const int above = topology_count(a, c, X * (1.0 + d));
     return base >= 0 && below == base && above > below;
 }
