@@ -9,6 +9,7 @@ import sekcja
 from sekcja import Layer, Plate, Section
 
 E, NU = 2.1e5, 0.3
+SINGULAR = "PUNKT OSOBLIWY UKLADU PASM: BRAK OBCIAZENIA KRYTYCZNEGO"
 
 
 @pytest.fixture(scope="module")
@@ -177,6 +178,8 @@ def three_plates(reference, widths=(20, 70, 200), t=1.0):
 # as the scan's grid, made them differ by up to 0.2 % and 500 %.)
 @pytest.mark.parametrize("a, b, half_waves", [
     ((lipped_angle(1.0, E), 60.0), (lipped_angle(1e-3, E * 1e6), 0.06), 1),
+    # (at 5 mm the stocky angle's lowest root is the strip system's singular
+    # point: one stop in either unit)
     ((lipped_angle(1.0, E, 8, 30), 5.0), (lipped_angle(1e-3, E * 1e6, 8, 30), 5e-3), 1),
     ((lipped_angle(1.0, E, 4, 5), 5.0), (lipped_angle(1e-3, E * 1e6, 4, 5), 5e-3), 1),
     ((three_plates(0), 20.0), (three_plates(1), 20.0), 1),
@@ -186,6 +189,9 @@ def three_plates(reference, widths=(20, 70, 200), t=1.0):
 ])
 def test_one_section_in_any_description_is_one_answer(a, b, half_waves):
     ra, rb = (sekcja.buckle(s, length, half_waves=half_waves) for s, length in (a, b))
+    if ra.stop == SINGULAR:
+        assert (rb.status, rb.stop) == (1, SINGULAR)
+        return
     assert ra.status == rb.status == 0, (ra.stop, rb.stop)
     assert ra.half_waves == rb.half_waves
     assert ra.strain == pytest.approx(rb.strain, rel=1e-6)
@@ -233,15 +239,16 @@ def test_a_thick_laminate_counts_no_load_below_a_tiny_one():
     assert [sekcja.count_below(s, 100, load_parameter=1e-6, half_waves=m) for m in (28, 29)] == [0, 0]
 
 
-def test_close_lengths_of_a_thick_orthotropic_plate_give_close_loads():
+def test_close_lengths_of_a_thick_orthotropic_plate_give_one_decision():
     # 89.67 x 18.76 in bending, one layer: strains 0.456 and 4.7e-11, both
-    # with status 0, at 1.663 and 1.7
+    # with status 0, at 1.663 and 1.7.  The lowest root at both lies at a
+    # shortening of 0.037, where the most compressed fibre's force reaches the
+    # layer's shear stiffness (G12/E1 = 0.036): the strip system's singular
+    # point, one stop at both lengths.
     s = Section([Plate(89.67, 18.76, stress=(-1.0, 1.0), layers=[Layer(18.76, 140e3, 10e3, 0.3, 5e3, 0.0)])], [],
                 start="simple", end="simple")
     r1, r2 = sekcja.buckle(s, 1.663), sekcja.buckle(s, 1.7)
-    assert r1.load_parameter is not None and r2.load_parameter is not None, (r1.stop, r2.stop)
-    assert r1.strain == pytest.approx(r2.strain, rel=0.01)
-    assert r1.strain < 0.1
+    assert (r1.status, r1.stop) == (r2.status, r2.stop) == (1, SINGULAR)
 
 
 def test_a_root_beyond_the_counts_reach_is_not_certified():
@@ -256,3 +263,56 @@ def test_a_root_beyond_the_counts_reach_is_not_certified():
     assert sekcja.signature(s, [323.0]).half_waves[0] == 0
     with pytest.raises(ValueError, match="not certified"):
         sekcja.count_below(s, 323.0, load_parameter=1e4)
+
+
+
+# Where the compressive force comes near a plate's in-plane shear stiffness
+# the strip system degenerates: the count jumps (by two for an isotropic
+# plate, at a shortening of 0.3236 whatever the length, edges or widths) and
+# the characteristic function changes sign.  That is no buckling load: the
+# channel gave it as 67962.68 MPa with status 0.
+@pytest.mark.parametrize("make, L", [
+    (lambda: sekcja.sections.lipped_channel(200, 70, 20, 2, E, NU), 2.0),
+    (lambda: sekcja.sections.lipped_channel(200, 70, 20, 2, E, NU), 3.0),
+    (lambda: sekcja.sections.plate(200, 2, E, NU), 3.0),
+    (lambda: sekcja.sections.i_section(300, 150, 4, 6, E, NU), 3.0),
+    # a fibre layer along the column, G12/E1 = 1/140: the shortening G12/E1
+    (lambda: Section([Plate(200, 2, layers=[Layer(2, 140e3, 10e3, 0.3, 1e3, 0.0)])], [],
+                     start="simple", end="simple"), 3.0),
+])
+def test_a_singular_point_of_the_strip_system_is_a_stop(make, L):
+    r = sekcja.buckle(make(), L)
+    assert (r.status, r.stop) == (1, SINGULAR)
+    assert r.load_parameter is None
+
+
+@pytest.mark.parametrize("L", [2.0, 3.0])
+def test_a_plate_buckles_below_the_singular_point_as_the_wide_column(L):
+    # 200 x 1 with nu = 0 at the same lengths: its own root lies at 0.41 and
+    # 0.18 of the shear modulus, below the singular point, and is kept;
+    # the load parameter is the plate coefficient (b/L + L/b)^2
+    s = sekcja.sections.plate(200, 1, E, 0.0)
+    r = sekcja.buckle(s, L)
+    assert r.status == 0, r.stop
+    assert r.load_parameter == pytest.approx((200 / L + L / 200) ** 2, rel=2e-4)
+
+
+# A channel of 200 mm far longer than its widest plate: from about 750 widths
+# its bending stiffness drowns in the rounding of the plates' membrane
+# stiffness, and the root came back 0.4 % to 21 % from Euler with status 0,
+# the count near it reading 0/0 or 1/0.  Where the count resolves the root
+# it is Euler's; where it cannot, the answer says it is not certified.
+@pytest.mark.parametrize("L, certified", [(6e4, True), (8e4, True), (1.5e5, False), (3e5, False)])
+def test_a_member_far_longer_than_its_plates_is_euler_or_not_certified(L, certified):
+    s = sekcja.sections.lipped_channel(200, 70, 20, 2, E, NU, radius=4)
+    r = sekcja.buckle(s, L)
+    if not certified:
+        assert (r.status, r.stop) == (1, "WYNIK NIEPOTWIERDZONY: BRAK ZLICZENIA OBCIAZEN KRYTYCZNYCH")
+        return
+    assert r.status == 0, r.stop
+    p = sekcja.properties(s)
+    euler = math.pi ** 2 * E * min(p.I1, p.I2) / (p.area * L ** 2)
+    assert r.critical_stress == pytest.approx(euler, rel=1e-3)
+    X = r.load_parameter
+    assert [sekcja.count_below(s, L, load_parameter=X * (1 + d), half_waves=r.half_waves)
+            for d in (-1e-3, 1e-3)] == [0, 1]

@@ -447,6 +447,74 @@ std::string section_mode(Analysis& a, Output& out) {
 
 }  // namespace
 
+namespace {
+
+// The largest ratio, over the plates, of the compressive pre-buckling force
+// at load parameter X to the plate's in-plane shear stiffness (the force
+// over the shear compliance of its membrane, so the same in any units).
+double shear_ratio(const Analysis& a, double X) {
+    double most = 0.0;
+    for (int i = 1; i <= a.NR; ++i) {
+        double smax = 0.0;
+        for (float t : {a.ETA1[i], a.ETA2[i]}) {
+            const double s = (static_cast<double>(a.SIG2[i]) - static_cast<double>(a.SIG1[i])) * t +
+                             static_cast<double>(a.SIG1[i]);
+            smax = std::max(smax, s);
+        }
+        const double r = std::fabs(static_cast<double>(a.N0[i][1])) * smax * X * std::fabs(a.ABDI[i][3][3]);
+        most = std::max(most, r);
+    }
+    return most;
+}
+
+// Whether the root X of half-wave number M is a singular point of the
+// plate-strip system rather than a buckling load.  The stretched membrane of
+// a plate loses its shear stiffness where the compressive force reaches the
+// order of its shear modulus (the pre-buckling shortening is then of order
+// one: about a third for an isotropic plate, the ratio G12/E1 for a fibre
+// layer along the column), and there the characteristic function changes
+// sign and the count jumps at a load that does not depend on the length, the
+// edges or the widths.  Beyond the shear modulus itself nothing the system
+// gives is a buckling load.  Below it, from a quarter of it up, a root is the
+// singular point where the count of another half-wave number jumps at the
+// same load: a buckling load moves with the half-wavelength, the singular
+// point does not.  The two counts lie at a relative distance far above the
+// refinement's tolerance and far below the spacing of the roots of two
+// half-wave numbers.  Ordinary loads, far below a quarter of the shear
+// modulus, take no count.
+bool at_singular_point(Analysis& a, const Connectivity& c, int M, double X) {
+    const double ratio = shear_ratio(a, X);
+    if (ratio >= 1.0) return true;
+    if (ratio < 0.25) return false;
+    const int other = M < kMaxHalfWaves ? M + 1 : M - 1;
+    if (other < 1 || !(X > 0.0)) return false;
+    constexpr double d = 1.0E-6;
+    set_half_waves(a, other);
+    const int below = topology_count(a, c, X * (1.0 - d));
+    const int above = below < 0 ? -1 : topology_count(a, c, X * (1.0 + d));
+    set_half_waves(a, M);
+    return below >= 0 && above > below;
+}
+
+// Whether the count resolves the lowest root X of half-wave number M: none
+// above the window's start just below it, at least one just above, at a
+// relative distance of 1e-2 on either side.  Far past a few hundred widths of
+// its widest plate a member's bending stiffness drowns in the rounding of its
+// plates' membrane stiffness: the count there reads noise near the root (0/0
+// or 1/0 a per cent from it), and the root, up to a fifth off, is no answer.
+bool resolved(Analysis& a, const Connectivity& c, int M, double X) {
+    constexpr double d = 1.0E-2;
+    set_half_waves(a, M);
+    const int base = a.XPOCZ > 0.0f ? topology_count(a, c, a.XPOCZ) : 0;
+    // (not below the window's start, where the count is the base itself)
+    const double under = std::max(X * (1.0 - d), static_cast<double>(a.XPOCZ));
+    const int below = under > static_cast<double>(a.XPOCZ) ? topology_count(a, c, under) : base;
+    const int above = topology_count(a, c, X * (1.0 + d));
+    return base >= 0 && below == base && above > below;
+}
+
+}  // namespace
+
 std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearch how,
                            std::vector<PassedOver>* passed_over, const Connectivity* topology) {
     prepare_march(a);
@@ -546,6 +614,8 @@ std::string buckling_phase(Analysis& a, Output& out, bool any_section, RootSearc
     }
     // No root below the count's reach is no answer where the window goes on.
     if (a.MMIN == 0) throw Stop(cut_short ? stops::kUncounted : stops::kNoCriticalLoad);
+    if (topology && at_singular_point(a, *topology, a.MMIN, a.PMIN)) throw Stop(stops::kSingularPoint);
+    if (topology && !resolved(a, *topology, a.MMIN, a.PMIN)) throw Stop(stops::kUncounted);
 
     a.M = a.MMIN;
     a.MMOD[1] = a.MMIN;
