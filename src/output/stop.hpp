@@ -35,11 +35,11 @@ inline const char* const kUncounted = "WYNIK NIEPOTWIERDZONY: BRAK ZLICZENIA OBC
 inline const char* const kCountAtZero = "BLAD ZLICZENIA PRZY ZEROWYM OBCIAZENIU";
 // A refined root, or the determinant's sign, disagrees with the bracket the
 // count gave.
+inline const char* const kOutsideBracket = "PIERWIASTEK POZA PRZEDZIALEM ZLICZENIA";
 // The lowest root is counted at the same load whatever the half-wave number:
 // no buckling load but a singular point of the plate-strip system (the
 // pre-buckling shortening of order one), where its solution means nothing.
 inline const char* const kSingularPoint = "PUNKT OSOBLIWY UKLADU PASM: BRAK OBCIAZENIA KRYTYCZNEGO";
-inline const char* const kOutsideBracket = "PIERWIASTEK POZA PRZEDZIALEM ZLICZENIA";
 inline const char* const kPoints = "4444";
 inline const char* const kEigen = "BLAD W WARTOSCIACH WLASNYCH";
 inline const char* const kZeroMode = "BLAD W POSTACI WYBOCZENIA";
