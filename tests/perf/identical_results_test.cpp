@@ -187,7 +187,9 @@ TEST(IdenticalResults, EveryDeckReproducesItsGoldenDigest) {
             out << d.name << ' ' << h << '\n';
             std::printf("%-60s %s %.3f s\n", d.name.c_str(), h.c_str(), s);
         }
-        GTEST_SKIP() << "golden digests written to " << out_path;
+        // Writing them is the whole of this run: it passes when the file was written.
+        ASSERT_TRUE(out.good()) << "golden digests could not be written to " << out_path;
+        return;
     }
 
     std::ifstream in(kGolden);
