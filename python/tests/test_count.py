@@ -316,3 +316,27 @@ def test_a_member_far_longer_than_its_plates_is_euler_or_not_certified(L, certif
     X = r.load_parameter
     assert [sekcja.count_below(s, L, load_parameter=X * (1 + d), half_waves=r.half_waves)
             for d in (-1e-3, 1e-3)] == [0, 1]
+
+
+def _tube_of_arcs(R):
+    nodes = [(R * math.cos(k * math.pi / 2), R * math.sin(k * math.pi / 2)) for k in range(4)]
+    return sekcja.Section.from_nodes(nodes, [(k, (k + 1) % 4, sekcja.Plate(None, 1.0, radius=R)) for k in range(4)],
+                                     E=2.1e5, nu=0.3)
+
+
+@pytest.mark.parametrize("make, length, modes", [
+    # the square tube's lowest root is double (two walls buckle alike)
+    (lambda: sekcja.sections.rhs(100, 100, 2, 2, 2, 2.1e5, 0.3), 1000, 3),
+    (lambda: sekcja.sections.rhs(100, 100, 2, 2, 2, 2.1e5, 0.3).mirrored(), 1000, 3),
+    (lambda: sekcja.sections.rhs(100, 100, 2, 2, 2, 2.1e5, 0.3, radius=4), 3000, 2),
+    # a cylinder of four arcs at twice its classical half-wavelength
+    (lambda: _tube_of_arcs(300.0), 59.86663337831082, 2),
+], ids=["square tube", "its mirror image", "rounded square tube", "tube of arcs"])
+def test_a_double_lowest_root_is_given_twice(make, length, modes):
+    s = make()
+    r = sekcja.buckle(s, length, modes=modes)
+    assert r.status == 0, r.stop
+    first, second = r.load_parameters[:2]
+    assert second == pytest.approx(first, rel=1e-6)
+    assert sekcja.count_below(s, length, load_parameter=first * (1 - 1e-6)) == 0
+    assert sekcja.count_below(s, length, load_parameter=first * (1 + 1e-6)) == 2

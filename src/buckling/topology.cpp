@@ -416,6 +416,12 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
     const auto too_narrow = [&](double lo, double hi) {
         return hi - lo <= std::max(static_cast<double>(a.DOKL), 8.0 * 2.220446049250313E-16 * std::fabs(hi));
     };
+    // A bracket within the search's accuracy (1e-6) of the root found
+    // before it: there the cuts of its two ends may part a multiple root by
+    // their rounding, and the root sought is that root again.
+    const auto repeats_previous = [&roots](double lo, double hi) {
+        return !roots.empty() && std::fabs(0.5 * (lo + hi) - roots.back()) <= 1.0E-6 * std::fabs(roots.back());
+    };
     for (int k = 1; k <= n; k = static_cast<int>(roots.size()) + 1) {
         const int target = j0 + k;
         // The tightest bracket known: J(lo) < target <= J(hi).
@@ -476,11 +482,21 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         // holds below its top), up with the cut of the new top, so that the
         // cut only grows finer.
         std::vector<StripCut> cuts = cuts_at(a, bases, hi);
+        bool repeated = false;
         for (int moves = 0;; ++moves) {
             jlo = below(lo, &cuts);
             jhi = below(hi, &cuts);
             if (jlo < target && jhi >= target) break;
-            if (moves == 4) throw Stop(stops::kOutsideBracket);
+            if (moves == 4) {
+                // At the root before, to the search's accuracy, the cuts of
+                // the two ends part a multiple root by their rounding: this
+                // is that root again.
+                if (repeats_previous(lo, hi)) {
+                    repeated = true;
+                    break;
+                }
+                throw Stop(stops::kOutsideBracket);
+            }
             const double w = hi - lo;
             if (jlo >= target) {
                 if (!(lo > start)) throw Stop(stops::kOutsideBracket);
@@ -492,6 +508,10 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
                 hi = std::min(xend, hi + w);
                 cuts = cuts_at(a, bases, hi);
             }
+        }
+        if (repeated) {
+            roots.push_back(roots.back());
+            continue;
         }
         while (!(jlo == target - 1 && jhi == target) && !too_narrow(lo, hi)) {
             const double x = 0.5 * (lo + hi);
@@ -529,8 +549,13 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
         bool found = false;
         double root = 0.0;
         FalsiStats stats;
-        if ((b.FX1 < 0.0) == (b.FX2 < 0.0) && b.FX1 != 0.0 && b.FX2 != 0.0)
-            throw Stop(stops::kOutsideBracket);  // the count and the determinant's sign disagree
+        if ((b.FX1 < 0.0) == (b.FX2 < 0.0) && b.FX1 != 0.0 && b.FX2 != 0.0) {
+            // The count and the determinant's sign disagree: at the root
+            // before, a multiple root that rounding parts; elsewhere a stop.
+            if (!repeats_previous(lo, hi)) throw Stop(stops::kOutsideBracket);
+            roots.push_back(roots.back());
+            continue;
+        }
         // A refined root stands where the count, a hair to either side of
         // it, agrees: the determinant spans hundreds of orders of magnitude
         // across a bracket, and a refinement may end on a point where one
@@ -591,8 +616,12 @@ std::vector<double> topology_roots(const Analysis& a, const Connectivity& c, dou
             }
             root = 0.5 * (lo + hi);
         }
-        // The root must lie in the bracket the count gave it.
-        if (!(root >= lo && root <= hi)) throw Stop(stops::kOutsideBracket);
+        // The root must lie in the bracket the count gave it (or, at the
+        // root before, be that multiple root again).
+        if (!(root >= lo && root <= hi)) {
+            if (!repeats_previous(lo, hi)) throw Stop(stops::kOutsideBracket);
+            root = roots.back();
+        }
         roots.push_back(root);
     }
     if (evaluations) *evaluations += count;
